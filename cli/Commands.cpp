@@ -1,0 +1,55 @@
+#include "cli/Commands.h"
+
+#include "cli/CliOutput.h"
+
+#include <array>
+
+namespace tovik::cli {
+namespace {
+
+constexpr std::array kCommands{
+    Command{"records", "[--json] FILE.log", "print every record of a trace log as the record objects see it",
+            RunRecords},
+};
+
+void PrintUsage(std::FILE* stream)
+{
+    std::fputs("usage: tovik COMMAND [ARGS]\n\ncommands:\n", stream);
+    for (const Command& command : kCommands) {
+        std::fprintf(stream, "  %-8.*s %.*s\n      %.*s\n", static_cast<int>(command.name.size()),
+                     command.name.data(), static_cast<int>(command.synopsis.size()), command.synopsis.data(),
+                     static_cast<int>(command.summary.size()), command.summary.data());
+    }
+    std::fputs("\n'tovik COMMAND --help' describes one command.\n", stream);
+}
+
+}  // namespace
+
+std::span<const Command> AllCommands()
+{
+    return kCommands;
+}
+
+int RunTovik(std::span<const std::string_view> argv, const CommandIo& io)
+{
+    if (argv.size() < 2) {
+        PrintUsage(io.err);
+        return kExitUsage;
+    }
+    std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(io.out);
+        return kExitSuccess;
+    }
+    for (const Command& command : kCommands) {
+        if (command.name == name) {
+            ScopedCliMessages messages(io.err);
+            return command.run(argv.subspan(2), io);
+        }
+    }
+    std::fprintf(io.err, "tovik: unknown command '%.*s'\n", static_cast<int>(name.size()), name.data());
+    PrintUsage(io.err);
+    return kExitUsage;
+}
+
+}  // namespace tovik::cli
