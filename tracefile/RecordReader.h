@@ -49,6 +49,9 @@ public:
     // The file is not owned; it is read from its current position, which must be its start.
     TraceLogReader(std::FILE* file, ReaderColumn column);
 
+    // A silent reader leaves reporting to its caller (RuleMessage of LastRule()).
+    void SetReporting(bool report) { m_report = report; }
+
     // False when the record buffer could not be obtained ("failed to malloc!" is the caller's).
     bool HasBuffer() const { return m_buffer != nullptr; }
 
@@ -64,7 +67,6 @@ public:
 
 private:
     Next Fail(RecordRule rule);
-    bool ChecksRule(RecordRule rule) const;
 
     std::FILE* m_file;
     ReaderColumn m_column;
@@ -73,6 +75,7 @@ private:
     std::size_t m_fileHeaderSize = 0;
     std::uint32_t m_currentLength = 0;
     RecordRule m_lastRule = RecordRule::Passed;
+    bool m_report = true;
 };
 
 }  // namespace tovik::tracefile

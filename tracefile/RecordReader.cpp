@@ -1,0 +1,160 @@
+#include "tracefile/RecordReader.h"
+
+#include "platform/MessageHooks.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace tovik::tracefile {
+namespace {
+
+constexpr std::size_t kRuleCount = static_cast<std::size_t>(RecordRule::InconsistentLayer1) + 1;
+constexpr std::size_t kColumnCount = 3;
+
+// Per reader, the message for each rule; empty where that reader does not check the rule.
+// Rows follow ReaderColumn, entries follow RecordRule.
+constexpr std::array<std::array<std::string_view, kRuleCount>, kColumnCount> kRuleMessages{{
+    {"", "This file is not a valid log file.", "Unknown Data Record Type", "Unuseable Data Record length",
+     "Could not read data portion of record!", "Inconsistent record contents!", "Inconsistent ASCII Record!\n",
+     "Inconsistent Hex Record!", "Inconsistent D-Channel Record!", "Inconsistent Layer-1 Record!"},
+    {"", "This isn't a valid Log file!", "Unknown Data Record Type", "Unuseable Data Record length",
+     "Could not read data portion of record!", "Inconsistent record contents!", "Inconsistent ASCII Record!\n",
+     "Inconsistent Hex Record!", "Inconsistent D-Channel Record!", "Inconsistent Layer-1 Record!"},
+    {"", "This isn't a valid Log file!", "", "", "Could not read data portion of record!", "",
+     "Inconsistent ASCII Record!\n", "Inconsistent Hex Record!\n", "Inconsistent D-Channel Record!\n",
+     "Inconsistent Layer-1 Record!\n"},
+}};
+
+std::size_t Index(ReaderColumn column)
+{
+    return static_cast<std::size_t>(column);
+}
+
+std::size_t Index(RecordRule rule)
+{
+    return static_cast<std::size_t>(rule);
+}
+
+std::size_t ReadUpTo(std::FILE* file, std::uint8_t* buffer, std::size_t count)
+{
+    return std::fread(buffer, 1, count, file);
+}
+
+}  // namespace
+
+bool HasTraceLogSignature(std::span<const std::uint8_t> firstBytes)
+{
+    return firstBytes.size() >= kFileSignature.size() &&
+           std::memcmp(firstBytes.data(), kFileSignature.data(), kFileSignature.size()) == 0;
+}
+
+RecordRule CheckRecordHeader(const std::uint8_t* header)
+{
+    // The type is checked before the length, so a record of type 0 is an unknown type whatever
+    // its length says.
+    const std::uint16_t type = ReadLe16(header + kOffType);
+    if (type < kFirstRecordType || type > kLastRecordType)
+        return RecordRule::UnknownType;
+    const std::uint32_t total = ReadLe32(header + kOffTotalLength);
+    if (total < kMinRecordLength || total > kMaxRecordLength)
+        return RecordRule::UnusableLength;
+    return RecordRule::Passed;
+}
+
+RecordRule CheckRecordContents(const std::uint8_t* record, std::uint32_t totalLength)
+{
+    if (ReadLe32(record + totalLength - kTrailerSize) != totalLength)
+        return RecordRule::TrailerMismatch;
+    switch (ReadLe16(record + kOffType)) {
+    case kRecordAscii:
+        return ReadLe32(record + kOffTextDataLength) + std::uint64_t{kTextRecordOverhead} == totalLength
+                   ? RecordRule::Passed
+                   : RecordRule::InconsistentAscii;
+    case kRecordHex:
+        return ReadLe32(record + kOffTextDataLength) + std::uint64_t{kTextRecordOverhead} == totalLength
+                   ? RecordRule::Passed
+                   : RecordRule::InconsistentHex;
+    case kRecordDChannel: {
+        const std::uint32_t frameLength = ReadLe32(record + kOffFrameLength);
+        return frameLength + std::uint64_t{kFrameRecordOverhead} == totalLength && frameLength <= kMaxFrameLength
+                   ? RecordRule::Passed
+                   : RecordRule::InconsistentDChannel;
+    }
+    case kRecordLayer1:
+        return totalLength == kLayer1RecordLength ? RecordRule::Passed : RecordRule::InconsistentLayer1;
+    default:
+        return RecordRule::Passed;
+    }
+}
+
+std::string_view RuleMessage(ReaderColumn column, RecordRule rule)
+{
+    return kRuleMessages[Index(column)][Index(rule)];
+}
+
+void ReportRule(ReaderColumn column, RecordRule rule)
+{
+    std::string_view message = RuleMessage(column, rule);
+    if (message.empty())  // a rule this reader leaves to the text export, which read the file first
+        message = RuleMessage(ReaderColumn::TextExport, rule);
+    if (message.empty())
+        return;
+    if (column == ReaderColumn::LogLoader && rule == RecordRule::InconsistentAscii) {
+        std::fwrite(message.data(), 1, message.size(), stderr);  // the loader's one silent message
+        return;
+    }
+    platform::ShowMessage(message);
+}
+
+TraceLogReader::TraceLogReader(std::FILE* file, ReaderColumn column)
+    : m_file(file), m_column(column), m_buffer(new (std::nothrow) std::uint8_t[kMaxRecordLength])
+{
+}
+
+bool TraceLogReader::ReadFileHeader()
+{
+    m_fileHeaderSize = ReadUpTo(m_file, m_fileHeader, kFileHeaderSize);
+    if (HasTraceLogSignature({m_fileHeader, m_fileHeaderSize}))
+        return true;
+    Fail(RecordRule::NotTraceLog);
+    return false;
+}
+
+std::string_view TraceLogReader::HeaderText() const
+{
+    const char* text = reinterpret_cast<const char*>(m_fileHeader);
+    std::string_view header(text, ::strnlen(text, m_fileHeaderSize));
+    if (!header.empty() && header.back() == '\n')
+        header.remove_suffix(1);
+    return header;
+}
+
+TraceLogReader::Next TraceLogReader::ReadRecord()
+{
+    m_currentLength = 0;
+    std::uint8_t* record = m_buffer.get();
+    if (ReadUpTo(m_file, record, kCommonHeaderSize) < kCommonHeaderSize)
+        return Next::End;
+    if (RecordRule rule = CheckRecordHeader(record); rule != RecordRule::Passed)
+        return Fail(rule);
+    const std::uint32_t total = ReadLe32(record + kOffTotalLength);
+    const std::size_t rest = total - kCommonHeaderSize;
+    if (ReadUpTo(m_file, record + kCommonHeaderSize, rest) < rest)
+        return Fail(RecordRule::DataShort);
+    if (RecordRule rule = CheckRecordContents(record, total); rule != RecordRule::Passed)
+        return Fail(rule);
+    m_currentLength = total;
+    m_lastRule = RecordRule::Passed;
+    return Next::Record;
+}
+
+TraceLogReader::Next TraceLogReader::Fail(RecordRule rule)
+{
+    m_lastRule = rule;
+    if (m_report)
+        ReportRule(m_column, rule);
+    return Next::Failed;
+}
+
+}  // namespace tovik::tracefile
