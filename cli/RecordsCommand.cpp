@@ -1,0 +1,212 @@
+// tovik records [--json] FILE.log: every accepted record as the record objects see it.
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+
+#include "platform/TextFormat.h"
+#include "trace/FrameDecode.h"
+#include "trace/RecordFactory.h"
+#include "tracefile/RecordReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace tovik::cli {
+namespace {
+
+constexpr const char kRecordsUsage[] =
+    "usage: tovik records [--json] FILE.log\n"
+    "Prints every record of a trace log as the program sees it: one block per record, or with\n"
+    "--json one JSON object per line. A file that breaks a rule prints the records before the\n"
+    "fault, then the reason on standard error, and exits with 1.\n";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void AppendJsonField(std::string& out, std::string_view key, std::string_view text)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+    AppendJsonString(out, text);
+    out += ',';
+}
+
+void AppendJsonNumber(std::string& out, std::string_view key, long value)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+    out += ',';
+}
+
+void AppendJsonElements(std::string& out, const CTraceRecord& record)
+{
+    out += "\"elements\":[";
+    for (int i = 0; i < record.GetElementCount(); ++i) {
+        const CDecodedElement* element = record.GetElementAt(i);
+        out += i == 0 ? "{" : ",{";
+        AppendJsonField(out, "index", element->IndexView());
+        AppendJsonField(out, "id", element->IdentifierView());
+        AppendJsonField(out, "length", element->LengthView());
+        AppendJsonField(out, "name", element->NameView());
+        out += "\"mnemonic\":";
+        AppendJsonString(out, element->MnemonicView());
+        out += '}';
+    }
+    out += "],";
+}
+
+void FormatJsonRecord(std::string& out, int index, const CTraceRecord& record)
+{
+    out += '{';
+    AppendJsonNumber(out, "index", index);
+    AppendJsonNumber(out, "type", record.GetRecordType());
+    AppendJsonNumber(out, "seq", record.GetSequence());
+    AppendJsonNumber(out, "hour", record.GetHour());
+    AppendJsonNumber(out, "minute", record.GetMinute());
+    AppendJsonNumber(out, "second", record.GetSecond());
+    AppendJsonNumber(out, "hundredths", record.GetHundredths());
+    AppendJsonNumber(out, "bch", record.GetBChannel());
+    AppendJsonNumber(out, "line", record.GetLine());
+    AppendJsonField(out, "kind", record.GetKindTag());
+    AppendJsonField(out, "source", record.GetSource());
+    AppendJsonField(out, "address", record.GetAddress());
+    AppendJsonField(out, "ftype", record.GetFrameType());
+    AppendJsonField(out, "pf", record.GetPollFinal());
+    AppendJsonField(out, "ns", record.GetSendSeq());
+    AppendJsonField(out, "nr", record.GetRecvSeq());
+    AppendJsonField(out, "crv", record.GetCallRef());
+    AppendJsonField(out, "message", record.GetMessage());
+    AppendJsonNumber(out, "layer3", record.HasLayer3());
+    AppendJsonElements(out, record);
+    std::string dump;
+    record.FormatHexDump(dump);
+    out += "\"hexdump\":";
+    AppendJsonString(out, dump);
+    out += "}\n";
+}
+
+// Texts such as the ASCII message end with their own line feed; the block adds none twice.
+void AppendIndentedLines(std::string& out, std::string_view text, std::string_view indent)
+{
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        out += indent;
+        out += line;
+        out += '\n';
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+}
+
+void FormatHumanRecord(std::string& out, int index, const CTraceRecord& record)
+{
+    const std::string kind = record.GetKindTag();
+    AppendFormat(out, "record %d  seq %u  %02u:%02u:%02u.%02u  B %u  line %u  type %u  %s\n", index,
+                 record.GetSequence(), record.GetHour(), record.GetMinute(), record.GetSecond(),
+                 record.GetHundredths(), record.GetBChannel(), record.GetLine(), record.GetRecordType(),
+                 kind.empty() ? "HEX" : kind.c_str());
+    if (!record.GetSource().empty()) {
+        AppendFormat(out, "  %s %s  %s  P/F %s  N(S) %s  N(R) %s  CRV %s\n", record.GetSource().c_str(),
+                     record.GetAddress().c_str(), record.GetFrameType().c_str(), record.GetPollFinal().c_str(),
+                     record.GetSendSeq().c_str(), record.GetRecvSeq().c_str(), record.GetCallRef().c_str());
+    }
+    AppendIndentedLines(out, record.GetMessage(), "  message: ");
+    for (int i = 0; i < record.GetElementCount(); ++i) {
+        const CDecodedElement* element = record.GetElementAt(i);
+        AppendFormat(out, "    %s %s %s  %s  %s\n", element->GetIndex().c_str(), element->GetIdentifier().c_str(),
+                     element->GetLength().c_str(), element->GetName().c_str(), element->GetMnemonic().c_str());
+    }
+    std::string dump;
+    record.FormatHexDump(dump);
+    for (std::size_t at = 0; at < dump.size();) {
+        std::size_t end = dump.find("\r\n", at);
+        out += "  ";
+        out.append(dump, at, end - at);
+        out += '\n';
+        at = end + 2;
+    }
+    out += '\n';
+}
+
+void PrintRuleMessage(const CommandIo& io, tracefile::RecordRule rule)
+{
+    std::string_view message = tracefile::RuleMessage(tracefile::ReaderColumn::LogLoader, rule);
+    std::fprintf(io.err, "tovik: %.*s", static_cast<int>(message.size()), message.data());
+    if (message.empty() || message.back() != '\n')
+        std::fputc('\n', io.err);
+}
+
+}  // namespace
+
+int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
+{
+    bool json = false;
+    std::string_view path;
+    for (std::string_view arg : args) {
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kRecordsUsage, io.out);
+            return kExitSuccess;
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            std::fprintf(io.err, "tovik records: unknown option '%.*s'\n%s", static_cast<int>(arg.size()), arg.data(),
+                         kRecordsUsage);
+            return kExitUsage;
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            std::fputs(kRecordsUsage, io.err);
+            return kExitUsage;
+        }
+    }
+    if (path.empty()) {
+        std::fputs(kRecordsUsage, io.err);
+        return kExitUsage;
+    }
+
+    const std::string pathText(path);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pathText.c_str(), "rb"));
+    if (!file) {
+        std::fprintf(io.err, "tovik: cannot open %s: %s\n", pathText.c_str(), std::strerror(errno));
+        return kExitFailure;
+    }
+    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderColumn::LogLoader);
+    reader.SetReporting(false);  // the records come first, the reason after them
+    if (!reader.HasBuffer()) {
+        std::fprintf(io.err, "tovik: %.*s\n", static_cast<int>(tracefile::kMallocFailedText.size()),
+                     tracefile::kMallocFailedText.data());
+        return kExitFailure;
+    }
+    if (!reader.ReadFileHeader()) {
+        PrintRuleMessage(io, reader.LastRule());
+        return kExitFailure;
+    }
+    std::string out;
+    for (int index = 0;; ++index) {
+        const auto next = reader.ReadRecord();
+        if (next != tracefile::TraceLogReader::Next::Record) {
+            std::fwrite(out.data(), 1, out.size(), io.out);
+            std::fflush(io.out);
+            if (next == tracefile::TraceLogReader::Next::End)
+                return kExitSuccess;
+            PrintRuleMessage(io, reader.LastRule());
+            return kExitFailure;
+        }
+        const auto record = BuildTraceRecord(reader.Current(), kDefaultOptionMask);
+        if (json)
+            FormatJsonRecord(out, index, *record);
+        else
+            FormatHumanRecord(out, index, *record);
+        if (out.size() >= 1 << 16) {
+            std::fwrite(out.data(), 1, out.size(), io.out);
+            out.clear();
+        }
+    }
+}
+
+}  // namespace tovik::cli

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan and UBSan) and runs each for SECONDS (default 600).
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TOVIK_WITH_FUZZ=1 scripts/setup.sh
+seconds=${1:-600}; shift || true
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog)
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOVIK_BUILD_FUZZ=ON -DTOVIK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target tovik-sample-trace "${targets[@]}"
+for target in "${targets[@]}"; do
+  corpus="$build/corpus-$target"
+  mkdir -p "$corpus"
+  [[ -d fuzz/seeds/$target ]] && cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
+  echo "== $target for ${seconds}s"
+  "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 25
+done

@@ -1,0 +1,197 @@
+#include "tracefile/RecordReader.h"
+
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TraceBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace tovik::tracefile {
+namespace {
+
+using test::Bytes;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::unique_ptr<std::FILE, FileCloser> MemoryFile(const Bytes& bytes)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+struct ReadOutcome {
+    std::vector<std::uint16_t> acceptedTypes;
+    RecordRule failure = RecordRule::Passed;  // Passed: the records ended normally
+    std::vector<std::string> messages;
+    std::string errorStream;
+};
+
+ReadOutcome ReadAll(const Bytes& bytes, ReaderColumn column = ReaderColumn::LogLoader)
+{
+    test::MessageCapture capture;
+    testing::internal::CaptureStderr();
+    ReadOutcome outcome;
+    auto file = MemoryFile(bytes);
+    TraceLogReader reader(file.get(), column);
+    if (!reader.ReadFileHeader()) {
+        outcome.failure = reader.LastRule();
+    } else {
+        for (auto next = reader.ReadRecord(); next != TraceLogReader::Next::End; next = reader.ReadRecord()) {
+            if (next == TraceLogReader::Next::Failed) {
+                outcome.failure = reader.LastRule();
+                break;
+            }
+            outcome.acceptedTypes.push_back(reader.Current().Type());
+        }
+    }
+    outcome.errorStream = testing::internal::GetCapturedStderr();
+    outcome.messages = capture.Messages();
+    return outcome;
+}
+
+Bytes WithLength(Bytes record, std::uint32_t total)
+{
+    test::PatchLe32(record, 0, total);
+    return record;
+}
+
+const Bytes kRr{0x02, 0x81, 0x01, 0x01};
+
+TEST(RecordReader, AcceptsEveryKindAndIgnoresAShortTail)
+{
+    Bytes file = test::LogFile({test::AsciiRecord("OK"), test::TextRecord(kRecordHex, Bytes(17, 0xEE)),
+                                test::FrameRecord(1, kRr), test::OpaqueRecord(kRecordBChannel, Bytes{1, 2, 3}),
+                                test::OpaqueRecord(kRecordPpp, Bytes{}), test::OpaqueRecord(kRecordX25, Bytes{9}),
+                                test::Layer1Record(0x12, 0x34)});
+    file.insert(file.end(), 15, 0xCC);  // stray bytes after the last record
+    const ReadOutcome outcome = ReadAll(file);
+    EXPECT_EQ(outcome.failure, RecordRule::Passed);
+    EXPECT_EQ(outcome.acceptedTypes, (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(outcome.messages.empty());
+}
+
+TEST(RecordReader, RecognisesTheFileByItsFirst28BytesAlone)
+{
+    const Bytes header = test::FileHeaderBytes();
+    EXPECT_EQ(ReadAll(Bytes(header.begin(), header.begin() + 28)).failure, RecordRule::Passed);
+    EXPECT_EQ(ReadAll(Bytes(header.begin(), header.begin() + 27)).failure, RecordRule::NotTraceLog);
+    Bytes otherText = header;
+    otherText[0] = 'f';
+    EXPECT_EQ(ReadAll(otherText).failure, RecordRule::NotTraceLog);
+    Bytes otherTail = header;
+    otherTail[30] = 'X';  // inside the date: nobody looks there
+    EXPECT_EQ(ReadAll(otherTail).failure, RecordRule::Passed);
+}
+
+TEST(RecordReader, AppliesTheRulesInTheirOrder)
+{
+    Bytes typeZeroBadLength = WithLength(test::AsciiRecord("x"), 7);
+    test::PatchLe16(typeZeroBadLength, kOffType, 0);
+    Bytes typeEight = test::AsciiRecord("x");
+    test::PatchLe16(typeEight, kOffType, 8);
+    Bytes trailer = test::AsciiRecord("abc");
+    test::PatchLe32(trailer, trailer.size() - 4, 99);
+    Bytes ascii = test::AsciiRecord("abcd");
+    test::PatchLe32(ascii, kOffTextDataLength, 3);
+    Bytes hex = test::TextRecord(kRecordHex, Bytes(4, 1));
+    test::PatchLe32(hex, kOffTextDataLength, 5);
+    Bytes frame = test::FrameRecord(0, kRr);
+    test::PatchLe32(frame, kOffFrameLength, 3);
+    Bytes layer1 = test::OpaqueRecord(kRecordLayer1, Bytes(8, 0));  // 28 bytes long
+    Bytes cut = test::AsciiRecord("a longer text");
+    cut.resize(cut.size() - 5);
+
+    const struct {
+        const char* what;
+        Bytes record;
+        RecordRule rule;
+    } cases[] = {
+        {"type 0 with a bad length", typeZeroBadLength, RecordRule::UnknownType},
+        {"type 8", typeEight, RecordRule::UnknownType},
+        {"length 19", WithLength(test::OpaqueRecord(kRecordBChannel, Bytes{}), 19), RecordRule::UnusableLength},
+        {"length 5001", WithLength(test::OpaqueRecord(kRecordBChannel, Bytes{}), 5001), RecordRule::UnusableLength},
+        {"file ends inside the record", cut, RecordRule::DataShort},
+        {"trailer differs", trailer, RecordRule::TrailerMismatch},
+        {"ASCII data length", ascii, RecordRule::InconsistentAscii},
+        {"hex data length", hex, RecordRule::InconsistentHex},
+        {"frame length", frame, RecordRule::InconsistentDChannel},
+        {"frame of 281 octets", test::FrameRecord(0, Bytes(281, 0)), RecordRule::InconsistentDChannel},
+        {"layer 1 not 24 long", layer1, RecordRule::InconsistentLayer1},
+    };
+    for (const auto& c : cases) {
+        Bytes file = test::LogFile({test::FrameRecord(1, kRr), c.record});
+        if (c.rule != RecordRule::DataShort) {  // a cut record can only be the last one
+            const Bytes after = test::FrameRecord(1, kRr);
+            file.insert(file.end(), after.begin(), after.end());
+        }
+        const ReadOutcome outcome = ReadAll(file);
+        EXPECT_EQ(outcome.failure, c.rule) << c.what;
+        EXPECT_EQ(outcome.acceptedTypes.size(), 1u) << c.what << ": the record before it is accepted, none after";
+    }
+    EXPECT_EQ(ReadAll(test::LogFile({test::FrameRecord(0, Bytes(280, 0))})).failure, RecordRule::Passed);
+    EXPECT_EQ(ReadAll(test::LogFile({test::OpaqueRecord(kRecordBChannel, Bytes(4980, 0))})).failure,
+              RecordRule::Passed) << "a record of exactly 5000 bytes";
+}
+
+TEST(RecordReader, EachReaderReportsWithItsOwnMessages)
+{
+    Bytes hex = test::TextRecord(kRecordHex, Bytes(4, 1));
+    test::PatchLe32(hex, kOffTextDataLength, 5);
+    Bytes ascii = test::AsciiRecord("abcd");
+    test::PatchLe32(ascii, kOffTextDataLength, 3);
+    const Bytes notLog{'h', 'e', 'l', 'l', 'o'};
+
+    const struct {
+        ReaderColumn column;
+        Bytes file;
+        const char* messageBox;   // nullptr: none
+        const char* errorStream;  // what goes to standard error directly
+    } cases[] = {
+        {ReaderColumn::LogLoader, notLog, "This file is not a valid log file.", ""},
+        {ReaderColumn::TextExport, notLog, "This isn't a valid Log file!", ""},
+        {ReaderColumn::ExtendedExport, notLog, "This isn't a valid Log file!", ""},
+        {ReaderColumn::LogLoader, test::LogFile({hex}), "Inconsistent Hex Record!", ""},
+        {ReaderColumn::ExtendedExport, test::LogFile({hex}), "Inconsistent Hex Record!\n", ""},
+        {ReaderColumn::LogLoader, test::LogFile({ascii}), nullptr, "Inconsistent ASCII Record!\n"},
+        {ReaderColumn::TextExport, test::LogFile({ascii}), "Inconsistent ASCII Record!\n", ""},
+    };
+    for (const auto& c : cases) {
+        const ReadOutcome outcome = ReadAll(c.file, c.column);
+        if (c.messageBox)
+            EXPECT_EQ(outcome.messages, std::vector<std::string>{c.messageBox});
+        else
+            EXPECT_TRUE(outcome.messages.empty());
+        EXPECT_EQ(outcome.errorStream, c.errorStream);
+    }
+}
+
+TEST(RecordReader, MessageTableHoldsTheTextsOfEachReader)
+{
+    EXPECT_EQ(RuleMessage(ReaderColumn::LogLoader, RecordRule::UnknownType), "Unknown Data Record Type");
+    EXPECT_EQ(RuleMessage(ReaderColumn::TextExport, RecordRule::UnusableLength), "Unuseable Data Record length");
+    EXPECT_EQ(RuleMessage(ReaderColumn::TextExport, RecordRule::TrailerMismatch), "Inconsistent record contents!");
+    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::DataShort), "Could not read data portion of record!");
+    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::InconsistentDChannel),
+              "Inconsistent D-Channel Record!\n");
+    EXPECT_EQ(RuleMessage(ReaderColumn::TextExport, RecordRule::InconsistentDChannel), "Inconsistent D-Channel Record!");
+    // The extended listing leaves these to the text listing, which read the same file first.
+    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::UnknownType), "");
+    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::TrailerMismatch), "");
+}
+
+TEST(RecordReader, HeaderTextLeavesOutItsLineFeed)
+{
+    auto file = MemoryFile(test::LogFile({}));
+    TraceLogReader reader(file.get(), ReaderColumn::TextExport);
+    ASSERT_TRUE(reader.ReadFileHeader());
+    EXPECT_EQ(reader.HeaderText(), "Fenn Intl Binary Trace File 18/12/26 09:00:00");
+}
+
+}  // namespace
+}  // namespace tovik::tracefile

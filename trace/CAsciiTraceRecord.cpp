@@ -1,0 +1,54 @@
+#include "trace/CAsciiTraceRecord.h"
+
+namespace tovik {
+namespace {
+
+constexpr std::string_view kAsciiKindTag = "ASC";
+constexpr std::size_t kFirstColumn = 26;  // where the text starts behind the list's fixed columns
+constexpr std::size_t kTabWidth = 8;
+constexpr std::size_t kLineWidth = 80;
+
+}  // namespace
+
+void RenderAsciiMessage(const std::uint8_t* bytes, std::size_t count, std::string& out)
+{
+    out.clear();
+    out.reserve(count + count / 32 + 1);
+    std::size_t column = kFirstColumn;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == '\t') {
+            do {
+                out.push_back(' ');
+                ++column;
+            } while (column % kTabWidth != 0);
+        } else {
+            out.push_back(byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.');
+            ++column;
+        }
+        if (column >= kLineWidth || i + 1 == count) {
+            out.push_back('\n');
+            column = 0;
+        }
+    }
+}
+
+int CAsciiTraceRecord::Decode(const tracefile::RecordView&, unsigned)
+{
+    // A final 0 is the adapter's terminator, not text: it leaves the record for good.
+    if (GetDataLength() != 0 && GetData()[GetDataLength() - 1] == 0)
+        ShortenData();
+    std::string message;
+    RenderAsciiMessage(GetData(), GetDataLength(), message);
+    std::array<std::string_view, kSummaryTextCount> texts{};
+    texts[static_cast<std::size_t>(SummaryText::Message)] = message;
+    StoreTexts(texts);
+    return 0;
+}
+
+std::string CAsciiTraceRecord::GetKindTag() const
+{
+    return std::string(kAsciiKindTag);
+}
+
+}  // namespace tovik

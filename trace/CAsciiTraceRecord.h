@@ -1,0 +1,20 @@
+#pragma once
+// An ASCII record: text the adapter produced, rendered into one message text.
+
+#include "trace/CTraceRecord.h"
+
+namespace tovik {
+
+class CAsciiTraceRecord : public CTraceRecord {
+public:
+    using CTraceRecord::CTraceRecord;
+
+    int Decode(const tracefile::RecordView& raw, unsigned options) override;
+    std::string GetKindTag() const override;
+};
+
+// The message text of ASCII data: tabs to the next multiple of 8 from column 26, every byte that is
+// not printable as ".", a line feed at column 80 and after the last byte.
+void RenderAsciiMessage(const std::uint8_t* bytes, std::size_t count, std::string& out);
+
+}  // namespace tovik

@@ -1,0 +1,20 @@
+#include "trace/COpaqueTraceRecord.h"
+
+namespace tovik {
+
+COpaqueTraceRecord::COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength)
+    : CTraceRecord(dataLength), m_recordType(recordType)
+{
+}
+
+std::string COpaqueTraceRecord::GetKindTag() const
+{
+    switch (m_recordType) {
+    case tracefile::kRecordBChannel: return "BCH";
+    case tracefile::kRecordPpp: return "PPP";
+    case tracefile::kRecordX25: return "X25";
+    default: return {};
+    }
+}
+
+}  // namespace tovik

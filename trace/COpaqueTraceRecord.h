@@ -1,0 +1,18 @@
+#pragma once
+// B-channel, PPP and X.25 records (types 4 to 6): opaque bytes, shown as a hex dump under a kind tag.
+
+#include "trace/CTraceRecord.h"
+
+namespace tovik {
+
+class COpaqueTraceRecord : public CTraceRecord {
+public:
+    COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength);
+
+    std::string GetKindTag() const override;
+
+private:
+    std::uint16_t m_recordType;
+};
+
+}  // namespace tovik

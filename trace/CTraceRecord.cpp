@@ -1,0 +1,160 @@
+#include "trace/CTraceRecord.h"
+
+#include <cstring>
+
+namespace tovik {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::size_t kDumpBytesPerLine = 16;
+constexpr std::size_t kDumpHexEndColumn = 57;   // offset, bytes and one extra blank
+constexpr std::size_t kDumpLineLength = 75;     // with the carriage return and line feed
+
+bool IsPrintable(std::uint8_t byte)
+{
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+void AppendHexLine(std::string& out, const std::uint8_t* bytes, std::size_t offset, std::size_t count)
+{
+    char line[kDumpLineLength];
+    std::memset(line, ' ', sizeof line);
+    line[0] = '0';
+    line[1] = 'x';
+    for (int digit = 0; digit < 4; ++digit)
+        line[2 + digit] = kHexDigits[(offset >> (12 - 4 * digit)) & 0xF];
+    for (std::size_t i = 0; i < count; ++i) {
+        line[8 + 3 * i] = kHexDigits[bytes[i] >> 4];
+        line[9 + 3 * i] = kHexDigits[bytes[i] & 0xF];
+        line[kDumpHexEndColumn + i] = IsPrintable(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
+    }
+    line[kDumpLineLength - 2] = '\r';
+    line[kDumpLineLength - 1] = '\n';
+    out.append(line, sizeof line);
+}
+
+}  // namespace
+
+CTraceRecord::CTraceRecord(std::uint32_t dataLength)
+    : m_dataLength(dataLength), m_data(std::make_unique_for_overwrite<std::uint8_t[]>(dataLength))
+{
+}
+
+CTraceRecord::~CTraceRecord() = default;
+
+void CTraceRecord::SetData(const std::uint8_t* bytes)
+{
+    if (m_dataLength != 0)
+        std::memcpy(m_data.get(), bytes, m_dataLength);
+}
+
+void CTraceRecord::SetHeader(const HeaderWords& words)
+{
+    m_header = words;
+}
+
+std::uint8_t CTraceRecord::HeaderOctet(std::size_t offset) const
+{
+    return static_cast<std::uint8_t>(m_header[offset / 4] >> (8 * (offset % 4)));
+}
+
+std::uint16_t CTraceRecord::GetSequence() const
+{
+    return static_cast<std::uint16_t>(HeaderOctet(tracefile::kOffSequence) |
+                                      (HeaderOctet(tracefile::kOffSequence + 1) << 8));
+}
+
+std::uint16_t CTraceRecord::GetRecordType() const
+{
+    return static_cast<std::uint16_t>(HeaderOctet(tracefile::kOffType) | (HeaderOctet(tracefile::kOffType + 1) << 8));
+}
+
+int CTraceRecord::Decode(const tracefile::RecordView&, unsigned)
+{
+    return 0;
+}
+
+int CTraceRecord::FormatHexDump(std::string& out) const
+{
+    std::string dump;
+    dump.reserve((m_dataLength + kDumpBytesPerLine - 1) / kDumpBytesPerLine * kDumpLineLength);
+    for (std::size_t offset = 0; offset < m_dataLength; offset += kDumpBytesPerLine) {
+        const std::size_t count = std::min<std::size_t>(kDumpBytesPerLine, m_dataLength - offset);
+        AppendHexLine(dump, m_data.get() + offset, offset, count);
+    }
+    out = std::move(dump);
+    return 1;
+}
+
+void CTraceRecord::SplitText(const std::string& text)
+{
+    if (!m_spareTexts)
+        m_spareTexts = std::make_unique<std::array<std::string, 2>>();
+    const std::size_t lineFeed = text.find('\n');
+    (*m_spareTexts)[1] = text.substr(0, lineFeed);
+    (*m_spareTexts)[0] = lineFeed == std::string::npos ? std::string() : text.substr(lineFeed + 1);
+}
+
+std::string CTraceRecord::GetKindTag() const { return {}; }
+std::string CTraceRecord::GetSource() const { return {}; }
+std::string CTraceRecord::GetAddress() const { return {}; }
+std::string CTraceRecord::GetFrameType() const { return {}; }
+std::string CTraceRecord::GetPollFinal() const { return {}; }
+std::string CTraceRecord::GetSendSeq() const { return {}; }
+std::string CTraceRecord::GetRecvSeq() const { return {}; }
+std::string CTraceRecord::GetCallRef() const { return {}; }
+std::string CTraceRecord::GetMessage() const { return std::string(StoredText(SummaryText::Message)); }
+int CTraceRecord::HasLayer3() const { return m_hasLayer3; }
+int CTraceRecord::GetElementCount() const { return 0; }
+const CDecodedElement* CTraceRecord::GetElementAt(int) const { return nullptr; }
+
+std::string_view CTraceRecord::TextView(SummaryText which) const
+{
+    return StoredText(which);
+}
+
+std::string_view CTraceRecord::StoredText(SummaryText which) const
+{
+    const auto i = static_cast<std::size_t>(which);
+    if (!m_texts)
+        return {};
+    return {m_texts.get() + m_textBounds[i], m_textBounds[i + 1] - m_textBounds[i]};
+}
+
+char* CTraceRecord::StoreTextsWithExtra(const std::array<std::string_view, kSummaryTextCount>& texts,
+                                        std::size_t extra)
+{
+    std::size_t total = extra;
+    for (std::string_view text : texts)
+        total += text.size();
+    m_texts = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < kSummaryTextCount; ++i) {
+        m_textBounds[i] = at;
+        if (!texts[i].empty())
+            std::memcpy(m_texts.get() + at, texts[i].data(), texts[i].size());
+        at += static_cast<std::uint32_t>(texts[i].size());
+    }
+    m_textBounds[kSummaryTextCount] = at;
+    return m_texts.get() + at;
+}
+
+void CTraceRecord::StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts)
+{
+    StoreTextsWithExtra(texts, 0);
+}
+
+void CTraceRecord::SetElements(std::unique_ptr<CDecodedElement[]> elements, std::uint32_t count)
+{
+    m_elements = std::move(elements);
+    m_elementCount = count;
+}
+
+const CDecodedElement* CTraceRecord::ElementAt(int index) const
+{
+    if (index < 0 || static_cast<std::uint32_t>(index) >= m_elementCount)
+        return nullptr;
+    return &m_elements[static_cast<std::size_t>(index)];
+}
+
+}  // namespace tovik

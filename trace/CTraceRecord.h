@@ -1,0 +1,105 @@
+#pragma once
+// The in-memory trace record: a copy of a trace record's data and header, and the summary texts
+// that its kind's decoder produces once, when the record is built. Windows and the text listing
+// only read these texts; nothing decodes raw bytes for display.
+//
+// Kinds by record type: 1 CAsciiTraceRecord ("ASC"), 2 CTraceRecord itself (hex), 3
+// CDChannelTraceRecord ("DCH"), 4-6 COpaqueTraceRecord ("BCH", "PPP", "X25"), 7 CLayer1TraceRecord
+// ("L1"). Texts are stored compactly in one block per record (a million records stay small).
+
+#include "tracefile/TraceFormat.h"
+#include "trace/CDecodedElement.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovik {
+
+// The summary texts, in the order the getters list them.
+enum class SummaryText : std::uint8_t {
+    Source,
+    Address,
+    FrameType,
+    PollFinal,
+    SendSeq,
+    RecvSeq,
+    CallRef,
+    Message,
+};
+inline constexpr std::size_t kSummaryTextCount = 8;
+
+using HeaderWords = std::array<std::uint32_t, 6>;
+
+class CTraceRecord {
+public:
+    explicit CTraceRecord(std::uint32_t dataLength);
+    virtual ~CTraceRecord();
+    CTraceRecord(const CTraceRecord&) = delete;
+    CTraceRecord& operator=(const CTraceRecord&) = delete;
+
+    void SetData(const std::uint8_t* bytes);
+    void SetHeader(const HeaderWords& words);
+
+    std::uint16_t GetSequence() const;
+    std::uint16_t GetRecordType() const;
+    std::uint8_t GetHour() const { return HeaderOctet(tracefile::kOffHour); }
+    std::uint8_t GetMinute() const { return HeaderOctet(tracefile::kOffMinute); }
+    std::uint8_t GetSecond() const { return HeaderOctet(tracefile::kOffSecond); }
+    std::uint8_t GetHundredths() const { return HeaderOctet(tracefile::kOffHundredths); }
+    std::uint8_t GetBChannel() const { return HeaderOctet(tracefile::kOffBChannel); }
+    std::uint8_t GetLine() const { return HeaderOctet(tracefile::kOffLine); }
+
+    std::uint32_t GetDataLength() const { return m_dataLength; }
+    const std::uint8_t* GetData() const { return m_data.get(); }
+
+    // Decodes the record's summary texts from the whole, validated trace record.
+    virtual int Decode(const tracefile::RecordView& raw, unsigned options);
+    virtual int FormatHexDump(std::string& out) const;
+    virtual void SplitText(const std::string& text);
+    virtual std::string GetKindTag() const;
+    virtual std::string GetSource() const;
+    virtual std::string GetAddress() const;
+    virtual std::string GetFrameType() const;
+    virtual std::string GetPollFinal() const;
+    virtual std::string GetSendSeq() const;
+    virtual std::string GetRecvSeq() const;
+    virtual std::string GetCallRef() const;
+    virtual std::string GetMessage() const;
+    virtual int HasLayer3() const;
+    virtual int GetElementCount() const;
+    virtual const CDecodedElement* GetElementAt(int index) const;
+
+    // A summary text without a copy; empty where the kind's getter gives an empty text.
+    std::string_view TextView(SummaryText which) const;
+
+protected:
+    // Stores the summary texts in one block; texts not given are empty.
+    void StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts);
+    std::string_view StoredText(SummaryText which) const;
+    // Reserves room after the texts for element mnemonics and returns where it starts.
+    char* StoreTextsWithExtra(const std::array<std::string_view, kSummaryTextCount>& texts, std::size_t extra);
+    void ShortenData() { --m_dataLength; }
+    void SetLayer3(bool hasLayer3) { m_hasLayer3 = hasLayer3 ? 1 : 0; }
+    void SetElements(std::unique_ptr<CDecodedElement[]> elements, std::uint32_t count);
+
+    std::uint32_t ElementCount() const { return m_elementCount; }
+    const CDecodedElement* ElementAt(int index) const;
+
+private:
+    std::uint8_t HeaderOctet(std::size_t offset) const;
+
+    std::uint32_t m_dataLength;
+    std::int32_t m_hasLayer3 = 0;
+    std::unique_ptr<std::uint8_t[]> m_data;
+    HeaderWords m_header{};
+    std::unique_ptr<char[]> m_texts;
+    std::array<std::uint32_t, kSummaryTextCount + 1> m_textBounds{};  // text i is [bounds[i], bounds[i+1])
+    std::unique_ptr<CDecodedElement[]> m_elements;
+    std::uint32_t m_elementCount = 0;
+    std::unique_ptr<std::array<std::string, 2>> m_spareTexts;  // written by SplitText, read by nobody
+};
+
+}  // namespace tovik
