@@ -2,6 +2,7 @@
 // resident bytes per record), on the generator's realistic mix.
 #include "bench/RealisticTrace.h"
 #include "trace/CTraceBuffer.h"
+#include "trace/CTraceRecord.h"
 #include "trace/FrameDecode.h"
 #include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -29,16 +32,22 @@ std::vector<tovik::tracefile::RecordView> SplitRecords(const Bytes& log)
     return records;
 }
 
+// Records are kept, as the record list keeps them; freeing a batch is not timed.
 void BM_BuildAndDecodeRecords(benchmark::State& state)
 {
     const Bytes log = tovik::tracegen::BuildRealisticTraceLog(100000);
     const auto records = SplitRecords(log);
+    std::vector<std::unique_ptr<tovik::CTraceRecord>> kept;
+    kept.reserve(records.size());
     std::size_t i = 0;
     for (auto _ : state) {
-        auto record = tovik::BuildTraceRecord(records[i], tovik::kDefaultOptionMask);
-        benchmark::DoNotOptimize(record.get());
-        if (++i == records.size())
+        kept.push_back(tovik::BuildTraceRecord(records[i], tovik::kDefaultOptionMask));
+        if (++i == records.size()) {
             i = 0;
+            state.PauseTiming();
+            kept.clear();
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -73,24 +82,31 @@ long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// Resident bytes are taken on the first load: later loads reuse the heap the first one grew.
 void BM_LoadLogFile(benchmark::State& state)
 {
     const auto records = static_cast<std::size_t>(state.range(0));
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "tovik-bench-load.log";
     tovik::tracegen::WriteRealisticTraceLog(path, records);
-    double bytesPerRecord = 0;
+    double residentPerRecord = -1;
+    double heapPerRecord = -1;
     for (auto _ : state) {
-        const long before = ResidentBytes();
-        tovik::CTraceBuffer buffer;
-        if (!buffer.LoadLogFile(path.string()))
+        const long residentBefore = ResidentBytes();
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        auto buffer = std::make_unique<tovik::CTraceBuffer>();
+        if (!buffer->LoadLogFile(path.string()))
             state.SkipWithError("LoadLogFile failed");
-        bytesPerRecord = static_cast<double>(ResidentBytes() - before) / static_cast<double>(records);
-        benchmark::DoNotOptimize(buffer.GetRecordCount());
+        if (residentPerRecord < 0) {
+            residentPerRecord = static_cast<double>(ResidentBytes() - residentBefore) / static_cast<double>(records);
+            heapPerRecord = static_cast<double>(mallinfo2().uordblks - heapBefore) / static_cast<double>(records);
+        }
+        benchmark::DoNotOptimize(buffer->GetRecordCount());
         state.PauseTiming();
-        buffer.RemoveAllRecords();  // freeing is not part of the load
+        buffer.reset();  // freeing is not part of the load
         state.ResumeTiming();
     }
-    state.counters["resident_bytes_per_record"] = bytesPerRecord;
+    state.counters["resident_bytes_per_record"] = residentPerRecord;
+    state.counters["heap_bytes_per_record"] = heapPerRecord;
     state.counters["file_bytes_per_record"] =
         static_cast<double>(std::filesystem::file_size(path)) / static_cast<double>(records);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));

@@ -3,6 +3,7 @@
 #include "trace/FrameDecode.h"
 
 #include <cstring>
+#include <new>
 
 namespace tovik {
 namespace {
@@ -46,22 +47,19 @@ void CDChannelTraceRecord::Keep(const FrameDecode& decode)
     std::size_t mnemonicBytes = 0;
     for (const ElementDecode& element : decode.elements)
         mnemonicBytes += element.mnemonic.size;
-    char* mnemonics = StoreTextsWithExtra(texts, mnemonicBytes);
+    const auto count = static_cast<std::uint32_t>(decode.elements.size());
+    const StoredBlock block = StoreTexts(texts, mnemonicBytes, count);
 
     SetLayer3(decode.hasLayer3);
-    if (decode.elements.empty())
-        return;
-    const auto count = static_cast<std::uint32_t>(decode.elements.size());
-    auto elements = std::make_unique<CDecodedElement[]>(count);
+    char* mnemonics = block.extra;
     for (std::uint32_t i = 0; i < count; ++i) {
         const ElementDecode& element = decode.elements[i];
         std::string_view mnemonic = decode.Text(element.mnemonic);
         if (!mnemonic.empty())
             std::memcpy(mnemonics, mnemonic.data(), mnemonic.size());
-        elements[i] = CDecodedElement(element, {mnemonics, mnemonic.size()});
+        new (block.elements + i) CDecodedElement(element, {mnemonics, mnemonic.size()});
         mnemonics += mnemonic.size();
     }
-    SetElements(std::move(elements), count);
 }
 
 std::string CDChannelTraceRecord::GetKindTag() const { return std::string(kDChannelKindTag); }

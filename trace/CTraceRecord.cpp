@@ -1,6 +1,7 @@
 #include "trace/CTraceRecord.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace tovik {
 namespace {
@@ -116,38 +117,33 @@ std::string_view CTraceRecord::TextView(SummaryText which) const
 std::string_view CTraceRecord::StoredText(SummaryText which) const
 {
     const auto i = static_cast<std::size_t>(which);
-    if (!m_texts)
+    if (!m_block)
         return {};
-    return {m_texts.get() + m_textBounds[i], m_textBounds[i + 1] - m_textBounds[i]};
+    return {m_block.get() + m_textBounds[i], m_textBounds[i + 1] - m_textBounds[i]};
 }
 
-char* CTraceRecord::StoreTextsWithExtra(const std::array<std::string_view, kSummaryTextCount>& texts,
-                                        std::size_t extra)
+CTraceRecord::StoredBlock CTraceRecord::StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts,
+                                                   std::size_t extraChars, std::uint32_t elementCount)
 {
-    std::size_t total = extra;
+    static_assert(std::is_trivially_destructible_v<CDecodedElement>, "elements live in a plain character block");
+    std::size_t chars = extraChars;
     for (std::string_view text : texts)
-        total += text.size();
-    m_texts = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
+        chars += text.size();
+    constexpr std::size_t kAlign = alignof(CDecodedElement);
+    const std::size_t elementsAt = (chars + kAlign - 1) / kAlign * kAlign;
+    const std::size_t total = elementsAt + std::size_t{elementCount} * sizeof(CDecodedElement);
+    m_block = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
     std::uint32_t at = 0;
     for (std::size_t i = 0; i < kSummaryTextCount; ++i) {
         m_textBounds[i] = at;
         if (!texts[i].empty())
-            std::memcpy(m_texts.get() + at, texts[i].data(), texts[i].size());
+            std::memcpy(m_block.get() + at, texts[i].data(), texts[i].size());
         at += static_cast<std::uint32_t>(texts[i].size());
     }
     m_textBounds[kSummaryTextCount] = at;
-    return m_texts.get() + at;
-}
-
-void CTraceRecord::StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts)
-{
-    StoreTextsWithExtra(texts, 0);
-}
-
-void CTraceRecord::SetElements(std::unique_ptr<CDecodedElement[]> elements, std::uint32_t count)
-{
-    m_elements = std::move(elements);
-    m_elementCount = count;
+    m_elementCount = elementCount;
+    m_elements = elementCount == 0 ? nullptr : reinterpret_cast<CDecodedElement*>(m_block.get() + elementsAt);
+    return {m_block.get() + at, m_elements};
 }
 
 const CDecodedElement* CTraceRecord::ElementAt(int index) const

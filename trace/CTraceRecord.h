@@ -76,14 +76,18 @@ public:
     std::string_view TextView(SummaryText which) const;
 
 protected:
-    // Stores the summary texts in one block; texts not given are empty.
-    void StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts);
+    // Where StoreTexts left room: extraChars characters, then elementCount elements to construct.
+    struct StoredBlock {
+        char* extra;
+        CDecodedElement* elements;
+    };
+    // Stores the summary texts (those not given are empty), the elements and the characters they
+    // point to, in one block.
+    StoredBlock StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts, std::size_t extraChars = 0,
+                           std::uint32_t elementCount = 0);
     std::string_view StoredText(SummaryText which) const;
-    // Reserves room after the texts for element mnemonics and returns where it starts.
-    char* StoreTextsWithExtra(const std::array<std::string_view, kSummaryTextCount>& texts, std::size_t extra);
     void ShortenData() { --m_dataLength; }
     void SetLayer3(bool hasLayer3) { m_hasLayer3 = hasLayer3 ? 1 : 0; }
-    void SetElements(std::unique_ptr<CDecodedElement[]> elements, std::uint32_t count);
 
     std::uint32_t ElementCount() const { return m_elementCount; }
     const CDecodedElement* ElementAt(int index) const;
@@ -95,9 +99,9 @@ private:
     std::int32_t m_hasLayer3 = 0;
     std::unique_ptr<std::uint8_t[]> m_data;
     HeaderWords m_header{};
-    std::unique_ptr<char[]> m_texts;
+    std::unique_ptr<char[]> m_block;  // the texts, then the elements (trivially destructible)
     std::array<std::uint32_t, kSummaryTextCount + 1> m_textBounds{};  // text i is [bounds[i], bounds[i+1])
-    std::unique_ptr<CDecodedElement[]> m_elements;
+    CDecodedElement* m_elements = nullptr;
     std::uint32_t m_elementCount = 0;
     std::unique_ptr<std::array<std::string, 2>> m_spareTexts;  // written by SplitText, read by nobody
 };
