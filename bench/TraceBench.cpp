@@ -14,6 +14,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unistd.h>
 
@@ -37,15 +38,17 @@ void BM_BuildAndDecodeRecords(benchmark::State& state)
 {
     const Bytes log = tovik::tracegen::BuildRealisticTraceLog(100000);
     const auto records = SplitRecords(log);
-    std::vector<std::unique_ptr<tovik::CTraceRecord>> kept;
+    std::pmr::monotonic_buffer_resource arena(64 * 1024);  // as the record list allocates
+    std::vector<tovik::RecordPtr> kept;
     kept.reserve(records.size());
     std::size_t i = 0;
     for (auto _ : state) {
-        kept.push_back(tovik::BuildTraceRecord(records[i], tovik::kDefaultOptionMask));
+        kept.push_back(tovik::BuildTraceRecord(records[i], tovik::kDefaultOptionMask, &arena));
         if (++i == records.size()) {
             i = 0;
             state.PauseTiming();
             kept.clear();
+            arena.release();
             state.ResumeTiming();
         }
     }

@@ -25,7 +25,6 @@ int CDChannelTraceRecord::Decode(const tracefile::RecordView& raw, unsigned opti
 {
     // One scratch decode per thread: its buffers keep their capacity from frame to frame.
     thread_local FrameDecode decode;
-    decode.Clear();
     DecodeLapdFrame({raw.Data(), raw.DataLength()}, raw.Direction(), options, decode);
     Keep(decode);
     return 1;

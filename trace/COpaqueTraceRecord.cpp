@@ -2,8 +2,9 @@
 
 namespace tovik {
 
-COpaqueTraceRecord::COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength)
-    : CTraceRecord(dataLength), m_recordType(recordType)
+COpaqueTraceRecord::COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength,
+                                       std::pmr::memory_resource* memory)
+    : CTraceRecord(dataLength, memory), m_recordType(recordType)
 {
 }
 

@@ -7,7 +7,8 @@ namespace tovik {
 
 class COpaqueTraceRecord : public CTraceRecord {
 public:
-    COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength);
+    COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength,
+                       std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
 
     std::string GetKindTag() const override;
 

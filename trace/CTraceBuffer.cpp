@@ -16,7 +16,11 @@ struct FileCloser {
 
 }  // namespace
 
-CTraceBuffer::CTraceBuffer() = default;
+namespace {
+constexpr std::size_t kFirstArenaChunk = 64 * 1024;
+}
+
+CTraceBuffer::CTraceBuffer() : m_arena(kFirstArenaChunk) {}
 
 CTraceBuffer::~CTraceBuffer()
 {
@@ -25,13 +29,15 @@ CTraceBuffer::~CTraceBuffer()
 
 int CTraceBuffer::AppendRecord(const tracefile::RecordView& raw)
 {
-    m_records.push_back(BuildTraceRecord(raw, kDefaultOptionMask));
+    m_records.push_back(BuildTraceRecord(raw, kDefaultOptionMask, &m_arena));
     return GetRecordCount() - 1;
 }
 
 void CTraceBuffer::RemoveAllRecords()
 {
     m_records.clear();
+    m_records.shrink_to_fit();
+    m_arena.release();
 }
 
 bool CTraceBuffer::LoadLogFile(const std::string& path)

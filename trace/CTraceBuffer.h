@@ -4,8 +4,10 @@
 
 #include "tracefile/TraceFormat.h"
 #include "trace/CTraceRecord.h"
+#include "trace/RecordFactory.h"
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,9 @@ public:
     const CTraceRecord* RecordAt(int index) const;
 
 private:
-    std::vector<std::unique_ptr<CTraceRecord>> m_records;
+    // Records are only ever removed all at once, so they come from one growing arena.
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::vector<RecordPtr> m_records;
 };
 
 }  // namespace tovik

@@ -36,17 +36,25 @@ void AppendHexLine(std::string& out, const std::uint8_t* bytes, std::size_t offs
 
 }  // namespace
 
-CTraceRecord::CTraceRecord(std::uint32_t dataLength)
-    : m_dataLength(dataLength), m_data(std::make_unique_for_overwrite<std::uint8_t[]>(dataLength))
+CTraceRecord::CTraceRecord(std::uint32_t dataLength, std::pmr::memory_resource* memory)
+    : m_memory(memory),
+      m_dataLength(dataLength),
+      m_dataCapacity(dataLength),
+      m_data(static_cast<std::uint8_t*>(memory->allocate(dataLength == 0 ? 1 : dataLength, 1)))
 {
 }
 
-CTraceRecord::~CTraceRecord() = default;
+CTraceRecord::~CTraceRecord()
+{
+    m_memory->deallocate(m_data, m_dataCapacity == 0 ? 1 : m_dataCapacity, 1);
+    if (m_block)
+        m_memory->deallocate(m_block, m_blockSize, alignof(CDecodedElement));
+}
 
 void CTraceRecord::SetData(const std::uint8_t* bytes)
 {
     if (m_dataLength != 0)
-        std::memcpy(m_data.get(), bytes, m_dataLength);
+        std::memcpy(m_data, bytes, m_dataLength);
 }
 
 void CTraceRecord::SetHeader(const HeaderWords& words)
@@ -81,7 +89,7 @@ int CTraceRecord::FormatHexDump(std::string& out) const
     dump.reserve((m_dataLength + kDumpBytesPerLine - 1) / kDumpBytesPerLine * kDumpLineLength);
     for (std::size_t offset = 0; offset < m_dataLength; offset += kDumpBytesPerLine) {
         const std::size_t count = std::min<std::size_t>(kDumpBytesPerLine, m_dataLength - offset);
-        AppendHexLine(dump, m_data.get() + offset, offset, count);
+        AppendHexLine(dump, m_data + offset, offset, count);
     }
     out = std::move(dump);
     return 1;
@@ -119,7 +127,7 @@ std::string_view CTraceRecord::StoredText(SummaryText which) const
     const auto i = static_cast<std::size_t>(which);
     if (!m_block)
         return {};
-    return {m_block.get() + m_textBounds[i], m_textBounds[i + 1] - m_textBounds[i]};
+    return {m_block + m_textBounds[i], m_textBounds[i + 1] - m_textBounds[i]};
 }
 
 CTraceRecord::StoredBlock CTraceRecord::StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts,
@@ -132,18 +140,21 @@ CTraceRecord::StoredBlock CTraceRecord::StoreTexts(const std::array<std::string_
     constexpr std::size_t kAlign = alignof(CDecodedElement);
     const std::size_t elementsAt = (chars + kAlign - 1) / kAlign * kAlign;
     const std::size_t total = elementsAt + std::size_t{elementCount} * sizeof(CDecodedElement);
-    m_block = std::make_unique_for_overwrite<char[]>(total == 0 ? 1 : total);
+    if (m_block)
+        m_memory->deallocate(m_block, m_blockSize, alignof(CDecodedElement));
+    m_blockSize = static_cast<std::uint32_t>(total == 0 ? 1 : total);
+    m_block = static_cast<char*>(m_memory->allocate(m_blockSize, alignof(CDecodedElement)));
     std::uint32_t at = 0;
     for (std::size_t i = 0; i < kSummaryTextCount; ++i) {
         m_textBounds[i] = at;
         if (!texts[i].empty())
-            std::memcpy(m_block.get() + at, texts[i].data(), texts[i].size());
+            std::memcpy(m_block + at, texts[i].data(), texts[i].size());
         at += static_cast<std::uint32_t>(texts[i].size());
     }
     m_textBounds[kSummaryTextCount] = at;
     m_elementCount = elementCount;
-    m_elements = elementCount == 0 ? nullptr : reinterpret_cast<CDecodedElement*>(m_block.get() + elementsAt);
-    return {m_block.get() + at, m_elements};
+    m_elements = elementCount == 0 ? nullptr : reinterpret_cast<CDecodedElement*>(m_block + elementsAt);
+    return {m_block + at, m_elements};
 }
 
 const CDecodedElement* CTraceRecord::ElementAt(int index) const

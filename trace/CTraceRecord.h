@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,10 @@ using HeaderWords = std::array<std::uint32_t, 6>;
 
 class CTraceRecord {
 public:
-    explicit CTraceRecord(std::uint32_t dataLength);
+    // The data and texts come from the memory resource; a record list hands its arena down so
+    // that a million records cost a million bump allocations and no allocator headers.
+    explicit CTraceRecord(std::uint32_t dataLength,
+                          std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
     virtual ~CTraceRecord();
     CTraceRecord(const CTraceRecord&) = delete;
     CTraceRecord& operator=(const CTraceRecord&) = delete;
@@ -53,7 +57,7 @@ public:
     std::uint8_t GetLine() const { return HeaderOctet(tracefile::kOffLine); }
 
     std::uint32_t GetDataLength() const { return m_dataLength; }
-    const std::uint8_t* GetData() const { return m_data.get(); }
+    const std::uint8_t* GetData() const { return m_data; }
 
     // Decodes the record's summary texts from the whole, validated trace record.
     virtual int Decode(const tracefile::RecordView& raw, unsigned options);
@@ -75,6 +79,12 @@ public:
     // A summary text without a copy; empty where the kind's getter gives an empty text.
     std::string_view TextView(SummaryText which) const;
 
+    // Where the record's memory comes from, and the size of the object itself when it was placed
+    // there by the record factory.
+    std::pmr::memory_resource* Memory() const { return m_memory; }
+    std::size_t ObjectSize() const { return m_objectSize; }
+    void SetObjectSize(std::size_t size) { m_objectSize = static_cast<std::uint16_t>(size); }
+
 protected:
     // Where StoreTexts left room: extraChars characters, then elementCount elements to construct.
     struct StoredBlock {
@@ -95,11 +105,15 @@ protected:
 private:
     std::uint8_t HeaderOctet(std::size_t offset) const;
 
+    std::pmr::memory_resource* m_memory;
     std::uint32_t m_dataLength;
-    std::int32_t m_hasLayer3 = 0;
-    std::unique_ptr<std::uint8_t[]> m_data;
+    std::uint32_t m_dataCapacity;
+    std::uint8_t* m_data;
+    std::uint32_t m_blockSize = 0;
+    std::uint16_t m_objectSize = 0;
+    std::uint8_t m_hasLayer3 = 0;
     HeaderWords m_header{};
-    std::unique_ptr<char[]> m_block;  // the texts, then the elements (trivially destructible)
+    char* m_block = nullptr;  // the texts, then the elements (trivially destructible)
     std::array<std::uint32_t, kSummaryTextCount + 1> m_textBounds{};  // text i is [bounds[i], bounds[i+1])
     CDecodedElement* m_elements = nullptr;
     std::uint32_t m_elementCount = 0;

@@ -5,19 +5,31 @@
 #include "trace/CLayer1TraceRecord.h"
 #include "trace/COpaqueTraceRecord.h"
 
+#include <new>
+
 namespace tovik {
 namespace {
 
-std::unique_ptr<CTraceRecord> MakeRecordOfKind(std::uint16_t type, std::uint32_t dataLength)
+template <typename Kind, typename... Args>
+RecordPtr MakeRecord(std::pmr::memory_resource* memory, Args... args)
+{
+    static_assert(alignof(Kind) == alignof(CTraceRecord));
+    void* place = memory->allocate(sizeof(Kind), alignof(Kind));
+    auto* record = new (place) Kind(args..., memory);
+    record->SetObjectSize(sizeof(Kind));
+    return RecordPtr(record);
+}
+
+RecordPtr MakeRecordOfKind(std::uint16_t type, std::uint32_t dataLength, std::pmr::memory_resource* memory)
 {
     switch (type) {
-    case tracefile::kRecordAscii: return std::make_unique<CAsciiTraceRecord>(dataLength);
-    case tracefile::kRecordDChannel: return std::make_unique<CDChannelTraceRecord>(dataLength);
+    case tracefile::kRecordAscii: return MakeRecord<CAsciiTraceRecord>(memory, dataLength);
+    case tracefile::kRecordDChannel: return MakeRecord<CDChannelTraceRecord>(memory, dataLength);
     case tracefile::kRecordBChannel:
     case tracefile::kRecordPpp:
-    case tracefile::kRecordX25: return std::make_unique<COpaqueTraceRecord>(type, dataLength);
-    case tracefile::kRecordLayer1: return std::make_unique<CLayer1TraceRecord>(dataLength);
-    default: return std::make_unique<CTraceRecord>(dataLength);
+    case tracefile::kRecordX25: return MakeRecord<COpaqueTraceRecord>(memory, type, dataLength);
+    case tracefile::kRecordLayer1: return MakeRecord<CLayer1TraceRecord>(memory, dataLength);
+    default: return MakeRecord<CTraceRecord>(memory, dataLength);
     }
 }
 
@@ -31,9 +43,17 @@ HeaderWords HeaderWordsOf(const tracefile::RecordView& raw)
 
 }  // namespace
 
-std::unique_ptr<CTraceRecord> BuildTraceRecord(const tracefile::RecordView& raw, unsigned options)
+void RecordDeleter::operator()(CTraceRecord* record) const
 {
-    auto record = MakeRecordOfKind(raw.Type(), raw.DataLength());
+    std::pmr::memory_resource* memory = record->Memory();
+    const std::size_t size = record->ObjectSize();
+    record->~CTraceRecord();
+    memory->deallocate(record, size, alignof(CTraceRecord));
+}
+
+RecordPtr BuildTraceRecord(const tracefile::RecordView& raw, unsigned options, std::pmr::memory_resource* memory)
+{
+    auto record = MakeRecordOfKind(raw.Type(), raw.DataLength(), memory);
     record->SetData(raw.Data());
     record->Decode(raw, options);
     record->SetHeader(HeaderWordsOf(raw));

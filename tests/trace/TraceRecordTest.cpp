@@ -11,7 +11,7 @@ namespace {
 
 using test::Bytes;
 
-std::unique_ptr<CTraceRecord> Build(const Bytes& record)
+RecordPtr Build(const Bytes& record)
 {
     return BuildTraceRecord(tracefile::RecordView(record.data(), static_cast<std::uint32_t>(record.size())),
                             kDefaultOptionMask);
