@@ -1,0 +1,94 @@
+#pragma once
+// What the simulated driver is told: its adapters with the line configuration each one's setup
+// stored, the traffic it plays, its pace, and the faults it injects for tests. Filled from the
+// registry (LoadDriverConfig) or built directly by tests.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik::driver {
+
+// Switch type codes as the adapter's setup stores them.
+inline constexpr std::uint32_t kSwitchEtsi = 2;
+inline constexpr std::uint32_t kSwitchNi1 = 5;
+inline constexpr std::uint32_t kSwitchAtt = 7;
+inline constexpr std::uint32_t kSwitchNti = 8;
+
+struct TerminalConfig {
+    std::string spid;
+    std::string directoryNumber;
+};
+
+struct LineConfig {
+    std::uint32_t switchStyle = kSwitchNi1;
+    std::uint32_t logicalTerminals = 2;
+    std::uint32_t terminalManagement = 0;
+    TerminalConfig terminals[2] = {{"40855512340101", "4085551234"}, {"40855512350101", "4085551235"}};
+
+    unsigned ConfiguredLinks() const { return logicalTerminals == 2 ? 2u : 1u; }
+    // Terminals announce their SPID once their data link is up (and get an endpoint identifier).
+    bool UsesSpidProcedure() const
+    {
+        return switchStyle == kSwitchNi1 || switchStyle == kSwitchNti ||
+               (switchStyle == kSwitchAtt && terminalManagement != 0);
+    }
+};
+
+struct AdapterConfig {
+    std::string name;  // at most 19 characters reach the caller
+    LineConfig line;
+};
+
+enum class ScenarioKind {
+    Calls,     // the line comes up and carries calls in both directions
+    Idle,      // the line comes up; only data link supervision afterwards
+    LineDown,  // layer 1 never activates
+};
+
+struct FaultConfig {
+    bool noGsmOpenAnswer = false;
+    bool noGsmCloseAnswer = false;
+    std::uint32_t noAnswerOpcode = 0;       // 0: none; a line opcode, or a GSM command (1, 2)
+    std::uint32_t statusCode = 0;           // non-zero: put into answers
+    std::uint32_t statusOpcode = 0;         // which answers get statusCode; 0: every line and link answer
+    std::uint32_t stallWriteOpcode = 0;     // writes of this opcode stay pending until cancelled; 0: none
+    std::uint32_t failReadAt = 0;           // the n-th read of a connection fails (1 = the first); 0: none
+    std::uint32_t readError = 31;           // the error it fails with
+    std::uint32_t dropReadAt = 0;           // the n-th read is kept and never completed; 0: none
+    std::uint32_t oversizeAnswerOpcode = 0; // its answer claims more than a read can carry; 0: none
+    std::uint32_t openResponse = 0;         // non-zero: every open is refused with this response code
+    std::uint32_t closeResponse = 0;        // non-zero: close answers with this response code
+    bool deviceMissing = false;             // the device is not registered at all
+};
+
+struct DriverConfig {
+    std::vector<AdapterConfig> adapters;
+    ScenarioKind scenario = ScenarioKind::Calls;
+    std::string replayFile;                 // non-empty: replay this trace log instead of the scenario
+    bool replayLoop = false;
+    std::uint32_t speedPercent = 100;       // 100: the pace of a real line; 0: as fast as possible
+    std::uint32_t seed = 1;
+    std::uint32_t callIntervalSeconds = 20; // mean pause between the calls of one terminal
+    std::uint32_t callDurationSeconds = 20; // mean length of an answered call
+    FaultConfig faults;
+};
+
+// Registry keys under HKEY_LOCAL_MACHINE.
+inline constexpr std::string_view kDriverParametersKey = "System\\CurrentControlSet\\Services\\FennTav\\Parameters";
+inline constexpr std::string_view kNetworkCardsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\";
+inline constexpr std::string_view kServicesKey = "System\\CurrentControlSet\\Services\\";
+inline constexpr std::string_view kLineServiceName = "FennLine";
+
+// One adapter with the built-in line configuration.
+DriverConfig DefaultDriverConfig();
+// The adapter number that selects the line configuration: the decimal numerals of the name.
+std::string AdapterNumber(const std::string& name);
+
+// The driver's parameters from its service key, each adapter's line from the key its name selects
+// (network card, then the FennLine service it names). Missing keys and values keep the defaults.
+DriverConfig LoadDriverConfig();
+LineConfig LoadLineConfig(const std::string& adapterName);
+
+}  // namespace tovik::driver

@@ -1,0 +1,633 @@
+#include "driver/FennTavDriver.h"
+
+#include "driver/TraceReplay.h"
+#include "driver/TrafficScenario.h"
+#include "platform/ByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tovik::driver {
+namespace {
+
+using platform::ErrorCode;
+
+constexpr int kFastBatch = 256;
+constexpr auto kLongestSleep = std::chrono::milliseconds(500);
+constexpr std::uint32_t kLineStartTick = 50;
+constexpr std::uint32_t kStallEveryWrite = 0xFFFFFFFFu;
+
+bool Matches(std::uint32_t selector, std::uint32_t opcode)
+{
+    return selector != 0 && (selector == opcode || selector == kStallEveryWrite);
+}
+
+std::string NameFromSlot(const std::uint8_t* slot)
+{
+    std::string name;
+    for (std::size_t i = 0; i + 1 < tav::kNameSlotSize; i += 2) {
+        std::uint16_t unit = ReadLe16(slot + i);
+        if (unit == 0)
+            break;
+        name.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    }
+    return name;
+}
+
+void NameToSlot(const std::string& name, std::uint8_t* slot)
+{
+    std::memset(slot, 0, tav::kNameSlotSize);
+    std::size_t units = std::min(name.size(), tav::kMaxNameUnits);
+    for (std::size_t i = 0; i < units; ++i)
+        WriteLe16(slot + 2 * i, static_cast<std::uint8_t>(name[i]));
+}
+
+}  // namespace
+
+FennTavDriver::FennTavDriver(DriverConfig config) : m_config(std::move(config))
+{
+    for (const AdapterConfig& adapterConfig : m_config.adapters) {
+        Adapter adapter;
+        adapter.config = adapterConfig;
+        adapter.model = std::make_unique<LineModel>(adapterConfig.line);
+        m_adapters.push_back(std::move(adapter));
+    }
+    m_worker = std::thread([this] { WorkerLoop(); });
+}
+
+FennTavDriver::~FennTavDriver()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+}
+
+std::uint32_t FennTavDriver::AdapterTime(unsigned adapter) const
+{
+    std::lock_guard lock(m_mutex);
+    return adapter < m_adapters.size() ? m_adapters[adapter].tick : 0;
+}
+
+std::uint64_t FennTavDriver::DroppedTraceEvents() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}
+
+// ---- Channel side ---------------------------------------------------------------------------
+
+ErrorCode FennTavDriver::OpenHandle(platform::DeviceHandleId)
+{
+    return platform::kErrorSuccess;
+}
+
+void FennTavDriver::Control(const RequestPtr& request)
+{
+    m_tap.Received(*request);
+    {
+        std::lock_guard lock(m_mutex);
+        m_inbox.push_back(request);
+    }
+    m_wake.notify_one();
+}
+
+void FennTavDriver::Forget(std::vector<RequestPtr>& list, const RequestPtr& request)
+{
+    std::erase(list, request);
+}
+
+void FennTavDriver::Cancelled(const RequestPtr& request)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase(m_inbox, request);
+    Forget(m_lostReads, request);
+    for (auto& [id, connection] : m_connections) {
+        if (connection.read == request)
+            connection.read.reset();
+        Forget(connection.stalledWrites, request);
+    }
+}
+
+void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_inbox, [handle](const RequestPtr& r) { return r->Handle() == handle; });
+    std::erase_if(m_lostReads, [handle](const RequestPtr& r) { return r->Handle() == handle; });
+    for (auto it = m_registrations.begin(); it != m_registrations.end();) {
+        if (it->second.handle != handle) {
+            ++it;
+            continue;
+        }
+        std::vector<std::uint32_t> connections;
+        for (const auto& [id, connection] : m_connections)
+            if (connection.registration == it->first)
+                connections.push_back(id);
+        for (std::uint32_t id : connections)
+            CloseConnection(id, platform::kErrorOperationAborted);
+        it = m_registrations.erase(it);
+    }
+}
+
+// ---- Worker ---------------------------------------------------------------------------------
+
+void FennTavDriver::WorkerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        Clock::time_point wake = Advance(Clock::now());
+        while (!m_inbox.empty()) {
+            RequestPtr request = std::move(m_inbox.front());
+            m_inbox.pop_front();
+            Handle(request);
+        }
+        DeliverReads();
+        if (!m_inbox.empty() || wake <= Clock::now())
+            continue;
+        m_wake.wait_until(lock, wake);
+    }
+}
+
+bool FennTavDriver::Consuming(unsigned adapter, bool* room) const
+{
+    bool consuming = false;
+    *room = true;
+    for (const auto& [id, connection] : m_connections) {
+        if (connection.adapter != adapter || connection.traceMask == 0)
+            continue;
+        consuming = true;
+        if (connection.queue.size() >= kFastQueueRoom)
+            *room = false;
+    }
+    return consuming;
+}
+
+FennTavDriver::Clock::time_point FennTavDriver::Advance(Clock::time_point now)
+{
+    Clock::time_point wake = now + kLongestSleep;
+    for (unsigned i = 0; i < m_adapters.size(); ++i) {
+        Adapter& a = m_adapters[i];
+        if (!a.running)
+            continue;
+        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - a.lastReal).count();
+        a.lastReal = now;
+        bool room = true;
+        if (m_config.speedPercent == 0 && a.source && Consuming(i, &room)) {
+            // Full speed: the clock jumps from event to event as long as the readers keep up.
+            if (!room)
+                continue;
+            for (int n = 0; n < kFastBatch && room; ++n) {
+                const SimEvent* event = a.source->Peek();
+                if (!event)
+                    break;
+                if (event->tick > a.tick) {
+                    a.tick = event->tick;
+                    a.creditMicros = 0;
+                }
+                Dispatch(i, *event);
+                a.source->Pop();
+                Consuming(i, &room);
+            }
+            a.model->SetTime(a.tick);
+            if (room && a.source->Peek())
+                wake = now;
+            continue;
+        }
+        std::int64_t speed = m_config.speedPercent == 0 ? 100 : m_config.speedPercent;
+        a.creditMicros += elapsed * speed / 100;
+        std::int64_t ticks = a.creditMicros / 10000;
+        a.tick += static_cast<std::uint32_t>(ticks);
+        a.creditMicros -= ticks * 10000;
+        a.model->SetTime(a.tick);
+        if (!a.source)
+            continue;
+        const SimEvent* event = a.source->Peek();
+        while (event && event->tick <= a.tick) {
+            Dispatch(i, *event);
+            a.source->Pop();
+            event = a.source->Peek();
+        }
+        if (event) {
+            std::int64_t simMicros = std::int64_t{event->tick - a.tick} * 10000 - a.creditMicros;
+            wake = std::min(wake, now + std::chrono::microseconds(simMicros * 100 / speed + 1));
+        }
+    }
+    return wake;
+}
+
+void FennTavDriver::Dispatch(unsigned adapter, const SimEvent& event)
+{
+    m_adapters[adapter].model->Observe(event);
+    std::uint32_t bit = MaskBitFor(event.type);
+    if (bit == 0)
+        return;
+    for (auto& [id, connection] : m_connections) {
+        if (connection.adapter != adapter || (connection.traceMask & bit) == 0)
+            continue;
+        if (connection.queuedTrace >= kMaxQueuedTrace) {
+            ++m_dropped;
+            continue;
+        }
+        DriverMessage message;
+        message.bytes = BuildTraceEventMessage(event, connection.eventNumber++);
+        // A read carries 316 bytes; an adapter log line longer than that is cut.
+        if (message.bytes.size() > tav::kMaxReadMessage)
+            message.bytes.resize(tav::kMaxReadMessage);
+        message.headerLength = kTraceEventHeaderLength;
+        message.dataLength = static_cast<std::uint16_t>(message.bytes.size() - kTraceEventHeaderLength);
+        message.trace = true;
+        connection.queue.push_back(std::move(message));
+        ++connection.queuedTrace;
+    }
+}
+
+void FennTavDriver::StartLine(unsigned adapter)
+{
+    Adapter& a = m_adapters[adapter];
+    a.running = true;
+    a.tick = 0;
+    a.creditMicros = 0;
+    a.lastReal = Clock::now();
+    a.model = std::make_unique<LineModel>(a.config.line);
+    if (!m_config.replayFile.empty()) {
+        a.source = TraceReplay::Open(m_config.replayFile, m_config.replayLoop, kLineStartTick);
+    } else {
+        TrafficScenario::Options options;
+        options.line = a.config.line;
+        options.kind = m_config.scenario;
+        options.seed = m_config.seed + adapter;
+        options.callIntervalSeconds = std::max<std::uint32_t>(m_config.callIntervalSeconds, 1);
+        options.callDurationSeconds = std::max<std::uint32_t>(m_config.callDurationSeconds, 1);
+        options.startTick = kLineStartTick;
+        a.source = std::make_unique<TrafficScenario>(options);
+    }
+}
+
+void FennTavDriver::StopLineIfUnused(unsigned adapter)
+{
+    for (const auto& [id, connection] : m_connections)
+        if (connection.adapter == adapter && connection.gsmOpen)
+            return;
+    m_adapters[adapter].running = false;
+    m_adapters[adapter].source.reset();
+}
+
+// ---- Requests -------------------------------------------------------------------------------
+
+void FennTavDriver::Finish(const RequestPtr& request, ErrorCode error)
+{
+    request->Complete(error, error == platform::kErrorSuccess ? tav::kRequestSize : 0);
+}
+
+FennTavDriver::Registration* FennTavDriver::FindRegistration(const RequestPtr& request)
+{
+    std::uint32_t value = ReadLe32(request->Buffer().data() + tav::kReqOffRegistration);
+    auto it = m_registrations.find(value);
+    if (it == m_registrations.end() || it->second.handle != request->Handle())
+        return nullptr;
+    return &it->second;
+}
+
+FennTavDriver::Connection* FennTavDriver::FindConnection(const RequestPtr& request, std::size_t connectionOffset)
+{
+    if (!FindRegistration(request))
+        return nullptr;
+    const std::uint8_t* block = request->Buffer().data();
+    auto it = m_connections.find(ReadLe32(block + connectionOffset));
+    if (it == m_connections.end() || it->second.registration != ReadLe32(block + tav::kReqOffRegistration))
+        return nullptr;
+    return &it->second;
+}
+
+void FennTavDriver::Handle(const RequestPtr& request)
+{
+    if (!request->IsPending())
+        return;
+    if (request->ControlCode() != tav::kControlCode) {
+        Finish(request, platform::kErrorInvalidFunction);
+        return;
+    }
+    if (request->InputSize() < tav::kRequestSize || request->OutputSize() < tav::kRequestSize) {
+        Finish(request, platform::kErrorInvalidParameter);
+        return;
+    }
+    switch (ReadLe32(request->Buffer().data() + tav::kReqOffOperation)) {
+    case tav::kOpRegister: HandleRegister(request); break;
+    case tav::kOpOpen: HandleOpen(request); break;
+    case tav::kOpClose: HandleClose(request); break;
+    case tav::kOpRead: HandleRead(request); break;
+    case tav::kOpWrite: HandleWrite(request); break;
+    case tav::kOpUnregister: HandleUnregister(request); break;
+    default: Finish(request, platform::kErrorInvalidFunction); break;
+    }
+}
+
+void FennTavDriver::HandleRegister(const RequestPtr& request)
+{
+    std::uint32_t value = m_nextRegistration++;
+    m_registrations[value] = Registration{request->Handle()};
+    std::uint8_t* block = request->Buffer().data();
+    auto count = static_cast<std::uint32_t>(std::min(m_adapters.size(), tav::kNameSlotCount));
+    WriteLe32(block + tav::kReqOffRegistration, value);
+    WriteLe32(block + tav::kRegisterOffAdapterCount, count);
+    std::memset(block + tav::kRegisterOffNames, 0, tav::kNameSlotSize * tav::kNameSlotCount);
+    for (std::uint32_t i = 0; i < count; ++i)
+        NameToSlot(m_adapters[i].config.name, block + tav::kRegisterOffNames + i * tav::kNameSlotSize);
+    Finish(request, platform::kErrorSuccess);
+}
+
+void FennTavDriver::HandleOpen(const RequestPtr& request)
+{
+    if (!FindRegistration(request)) {
+        Finish(request, platform::kErrorInvalidParameter);
+        return;
+    }
+    std::uint8_t* block = request->Buffer().data();
+    std::string name = NameFromSlot(block + tav::kOpenOffName);
+    std::uint32_t response = kOpenResponseNoSuchAdapter;
+    std::uint32_t id = 0;
+    for (unsigned i = 0; i < m_adapters.size() && i < tav::kNameSlotCount; ++i) {
+        std::string listed = m_adapters[i].config.name.substr(0, tav::kMaxNameUnits);
+        if (listed != name)
+            continue;
+        if (m_config.faults.openResponse != 0) {
+            response = m_config.faults.openResponse;
+            break;
+        }
+        id = m_nextConnection++;
+        Connection connection;
+        connection.id = id;
+        connection.registration = ReadLe32(block + tav::kReqOffRegistration);
+        connection.adapter = i;
+        m_connections.emplace(id, std::move(connection));
+        response = 0;
+        break;
+    }
+    WriteLe32(block + tav::kOpenOffConnection, id);
+    WriteLe32(block + tav::kOpenOffResponse, response);
+    Finish(request, platform::kErrorSuccess);
+}
+
+void FennTavDriver::HandleClose(const RequestPtr& request)
+{
+    if (!FindRegistration(request)) {
+        Finish(request, platform::kErrorInvalidParameter);
+        return;
+    }
+    std::uint32_t response = kCloseResponseNoSuchConnection;
+    if (Connection* connection = FindConnection(request, tav::kCloseOffConnection)) {
+        CloseConnection(connection->id, platform::kErrorOperationAborted);
+        response = m_config.faults.closeResponse;
+    }
+    WriteLe32(request->Buffer().data() + tav::kCloseOffResponse, response);
+    Finish(request, platform::kErrorSuccess);
+}
+
+void FennTavDriver::HandleUnregister(const RequestPtr& request)
+{
+    if (!FindRegistration(request)) {
+        Finish(request, platform::kErrorInvalidParameter);
+        return;
+    }
+    std::uint32_t value = ReadLe32(request->Buffer().data() + tav::kReqOffRegistration);
+    std::vector<std::uint32_t> connections;
+    for (const auto& [id, connection] : m_connections)
+        if (connection.registration == value)
+            connections.push_back(id);
+    for (std::uint32_t id : connections)
+        CloseConnection(id, platform::kErrorOperationAborted);
+    m_registrations.erase(value);
+    Finish(request, platform::kErrorSuccess);
+}
+
+void FennTavDriver::HandleRead(const RequestPtr& request)
+{
+    Connection* connection = FindConnection(request, tav::kReadOffConnection);
+    if (!connection) {
+        Finish(request, platform::kErrorInvalidHandle);
+        return;
+    }
+    if (connection->read && connection->read->IsPending()) {
+        Finish(request, platform::kErrorInvalidParameter);  // one standing read per connection
+        return;
+    }
+    ++connection->readsSeen;
+    const FaultConfig& faults = m_config.faults;
+    if (faults.failReadAt != 0 && faults.failReadAt == connection->readsSeen) {
+        Finish(request, faults.readError != 0 ? faults.readError : platform::kErrorGenFailure);
+        return;
+    }
+    if (faults.dropReadAt != 0 && faults.dropReadAt == connection->readsSeen) {
+        m_lostReads.push_back(request);
+        return;
+    }
+    connection->read = request;
+}
+
+void FennTavDriver::HandleWrite(const RequestPtr& request)
+{
+    Connection* connection = FindConnection(request, tav::kWriteOffConnection);
+    if (!connection) {
+        Finish(request, platform::kErrorInvalidHandle);
+        return;
+    }
+    const std::uint8_t* block = request->Buffer().data();
+    std::uint16_t headerLength = ReadLe16(block + tav::kWriteOffHeaderLength);
+    std::uint16_t dataLength = ReadLe16(block + tav::kWriteOffDataLength);
+    std::size_t length = std::size_t{headerLength} + dataLength;
+    if (length > tav::kMaxWriteMessage || block[tav::kWriteOffClass] != tav::kWriteClassManagement) {
+        Finish(request, platform::kErrorInvalidParameter);
+        return;
+    }
+    auto message = ParseManagementMessage(std::span<const std::uint8_t>(block + tav::kWriteOffMessage, length),
+                                          headerLength);
+    if (!message) {
+        Finish(request, platform::kErrorInvalidParameter);
+        return;
+    }
+    if (Matches(m_config.faults.stallWriteOpcode, message->opcode)) {
+        connection->stalledWrites.push_back(request);  // ends only when cancelled or closed
+        return;
+    }
+    HandleManagement(*connection, *message);
+    Finish(request, platform::kErrorSuccess);
+}
+
+void FennTavDriver::HandleManagement(Connection& connection, const ManagementMessage& message)
+{
+    const FaultConfig& faults = m_config.faults;
+    Adapter& adapter = m_adapters[connection.adapter];
+    std::uint32_t status = tav::kStatusSuccess;
+    std::vector<std::uint8_t> data;
+    bool answer = true;
+    if (message.module == tav::kModuleGsm) {
+        if (message.opcode == tav::kGsmOpen) {
+            if (!connection.gsmOpen) {
+                connection.gsmOpen = true;
+                if (!adapter.running)
+                    StartLine(connection.adapter);
+            }
+            data = GsmOpenAnswerData(adapter.config.line.ConfiguredLinks());
+            answer = !faults.noGsmOpenAnswer;
+        } else if (message.opcode == tav::kGsmClose) {
+            if (connection.gsmOpen) {
+                connection.gsmOpen = false;
+                connection.traceMask = 0;
+                StopLineIfUnused(connection.adapter);
+            }
+            answer = !faults.noGsmCloseAnswer;
+        } else {
+            status = kStatusUnknownOpcode;
+        }
+        if (faults.statusCode != 0 && faults.statusOpcode == message.opcode)
+            status = faults.statusCode;
+    } else {
+        status = LineRequest(connection, message, data);
+        if (faults.statusCode != 0 && (faults.statusOpcode == 0 || faults.statusOpcode == message.opcode))
+            status = faults.statusCode;
+    }
+    if (faults.noAnswerOpcode != 0 && faults.noAnswerOpcode == message.opcode)
+        answer = false;
+    if (!answer)
+        return;
+    DriverMessage reply = BuildAnswer(message, status, data);
+    if (faults.oversizeAnswerOpcode != 0 && faults.oversizeAnswerOpcode == message.opcode) {
+        reply.dataLength = static_cast<std::uint16_t>(tav::kMaxReadMessage - reply.headerLength + 64);
+        reply.bytes.resize(std::size_t{reply.headerLength} + reply.dataLength, 0);
+    }
+    QueueAnswer(connection, std::move(reply));
+}
+
+std::uint32_t FennTavDriver::LineRequest(Connection& connection, const ManagementMessage& message,
+                                         std::vector<std::uint8_t>& data)
+{
+    if ((message.addressing & 0xFF) != tav::kAddressingBase)
+        return kStatusBadParameter;
+    Adapter& adapter = m_adapters[connection.adapter];
+    LineModel& model = *adapter.model;
+    bool linkValid = message.link == 1 || message.link == 2;
+    auto put = [&data](const auto& block) { data.assign(block.begin(), block.end()); };
+    switch (message.opcode) {
+    case tav::kOpLineGetStatus: put(model.LineStatusBlock()); return tav::kStatusSuccess;
+    case tav::kOpLinkGetStatus:
+        if (!linkValid)
+            return kStatusBadLink;
+        put(model.LinkStatusBlock(message.link));
+        return tav::kStatusSuccess;
+    case tav::kOpLineGetStatistics: put(model.LineStatisticsBlock()); return tav::kStatusSuccess;
+    case tav::kOpLinkGetStatistics:
+        if (!linkValid)
+            return kStatusBadLink;
+        put(model.LinkStatisticsBlock(message.link));
+        return tav::kStatusSuccess;
+    case tav::kOpLineZeroStatistics: model.ZeroLineStatistics(); return tav::kStatusSuccess;
+    case tav::kOpLinkZeroStatistics:
+        if (!linkValid)
+            return kStatusBadLink;
+        model.ZeroLinkStatistics(message.link);
+        return tav::kStatusSuccess;
+    case tav::kOpLineDisable:
+        if (adapter.source)
+            adapter.source->LineDisable(adapter.tick);
+        return tav::kStatusSuccess;
+    case tav::kOpLineEnable:
+        if (adapter.source)
+            adapter.source->LineEnable(adapter.tick);
+        return tav::kStatusSuccess;
+    case tav::kOpLineSetConfig:
+        if (message.data.size() < tav::kLineConfigDataSize)
+            return kStatusBadParameter;
+        adapter.lineConfig = ReadLe32(message.data.data()) & 0xFFFF;
+        return tav::kStatusSuccess;
+    case tav::kOpLinkSetConfig: {
+        if (!linkValid)
+            return kStatusBadLink;
+        auto texts = ParseLinkConfigBody(message.data);
+        if (!texts)
+            return kStatusBadParameter;
+        adapter.linkTexts[message.link - 1][0] = texts->first;
+        adapter.linkTexts[message.link - 1][1] = texts->second;
+        return tav::kStatusSuccess;
+    }
+    case tav::kOpLineTraceControl:
+        if (message.header.size() < tav::kTraceControlHeaderSize)
+            return kStatusBadParameter;
+        connection.traceMask = message.traceMask;
+        return tav::kStatusSuccess;
+    default: return kStatusUnknownOpcode;
+    }
+}
+
+void FennTavDriver::QueueAnswer(Connection& connection, DriverMessage answer)
+{
+    connection.queue.push_back(std::move(answer));
+}
+
+void FennTavDriver::DeliverReads()
+{
+    for (auto& [id, connection] : m_connections) {
+        if (!connection.read || connection.queue.empty())
+            continue;
+        CompleteRead(connection, connection.queue.front());
+    }
+}
+
+void FennTavDriver::CompleteRead(Connection& connection, const DriverMessage& message)
+{
+    RequestPtr read = std::move(connection.read);
+    connection.read.reset();
+    std::uint8_t* block = read->Buffer().data();
+    WriteLe16(block + tav::kReadOffHeaderLength, message.headerLength);
+    WriteLe16(block + tav::kReadOffDataLength, message.dataLength);
+    std::size_t count = std::min(message.bytes.size(), tav::kMaxReadMessage);
+    std::memcpy(block + tav::kReadOffMessage, message.bytes.data(), count);
+    // A read that was cancelled under us keeps the message for the next one.
+    if (!read->Complete(platform::kErrorSuccess, tav::kRequestSize))
+        return;
+    if (message.trace)
+        --connection.queuedTrace;
+    connection.queue.pop_front();
+}
+
+void FennTavDriver::CloseConnection(std::uint32_t id, ErrorCode readError)
+{
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection& connection = it->second;
+    if (connection.read)
+        connection.read->Complete(readError, 0);
+    for (const RequestPtr& write : connection.stalledWrites)
+        write->Complete(readError, 0);
+    bool wasOpen = connection.gsmOpen;
+    unsigned adapter = connection.adapter;
+    m_connections.erase(it);
+    if (wasOpen)
+        StopLineIfUnused(adapter);
+}
+
+// ---- Installation ---------------------------------------------------------------------------
+
+InstalledDriver InstallFennTavDriver(DriverConfig config, ErrorCode* error)
+{
+    InstalledDriver installed;
+    bool missing = config.faults.deviceMissing;
+    installed.driver = std::make_shared<FennTavDriver>(std::move(config));
+    if (missing) {
+        if (error)
+            *error = platform::kErrorSuccess;
+        return installed;
+    }
+    installed.registration = platform::RegisterDevice(tav::kDeviceShortName, installed.driver, error);
+    return installed;
+}
+
+bool EnsureEmbeddedFennTavDriver()
+{
+    static const InstalledDriver embedded = InstallFennTavDriver(LoadDriverConfig());
+    return embedded.registration.IsValid();
+}
+
+}  // namespace tovik::driver

@@ -1,0 +1,132 @@
+#include "driver/FrameBuilder.h"
+
+namespace tovik::driver {
+
+std::uint8_t AddressOctet0(std::uint8_t sapi, bool crBit)
+{
+    return static_cast<std::uint8_t>(((sapi & 0x3F) << 2) | (crBit ? 0x02 : 0x00));
+}
+
+std::uint8_t AddressOctet1(std::uint8_t tei)
+{
+    return static_cast<std::uint8_t>(((tei & 0x7F) << 1) | 0x01);
+}
+
+bool CrBit(Side sender, bool command)
+{
+    return (sender == Side::Nt) == command;
+}
+
+std::vector<std::uint8_t> BuildIFrame(Side sender, std::uint8_t sapi, std::uint8_t tei, unsigned ns, unsigned nr,
+                                      bool poll, std::span<const std::uint8_t> layer3)
+{
+    std::vector<std::uint8_t> frame{AddressOctet0(sapi, CrBit(sender, true)), AddressOctet1(tei),
+                                    static_cast<std::uint8_t>((ns & 0x7F) << 1),
+                                    static_cast<std::uint8_t>(((nr & 0x7F) << 1) | (poll ? 1 : 0))};
+    frame.insert(frame.end(), layer3.begin(), layer3.end());
+    return frame;
+}
+
+std::vector<std::uint8_t> BuildSFrame(Side sender, bool command, std::uint8_t sapi, std::uint8_t tei,
+                                      SupervisoryType type, unsigned nr, bool pollFinal)
+{
+    return {AddressOctet0(sapi, CrBit(sender, command)), AddressOctet1(tei),
+            static_cast<std::uint8_t>(0x01 | (static_cast<unsigned>(type) << 2)),
+            static_cast<std::uint8_t>(((nr & 0x7F) << 1) | (pollFinal ? 1 : 0))};
+}
+
+std::vector<std::uint8_t> BuildUFrame(Side sender, bool command, std::uint8_t sapi, std::uint8_t tei,
+                                      UnnumberedType type, bool pollFinal, std::span<const std::uint8_t> info)
+{
+    std::vector<std::uint8_t> frame{
+        AddressOctet0(sapi, CrBit(sender, command)), AddressOctet1(tei),
+        static_cast<std::uint8_t>(static_cast<std::uint8_t>(type) | (pollFinal ? kPollFinalBitU : 0))};
+    frame.insert(frame.end(), info.begin(), info.end());
+    return frame;
+}
+
+std::vector<std::uint8_t> BuildTeiManagement(Side sender, TeiMessage message, std::uint16_t ri, std::uint8_t ai)
+{
+    const std::uint8_t info[] = {kTeiManagementEntity, static_cast<std::uint8_t>(ri >> 8),
+                                 static_cast<std::uint8_t>(ri), static_cast<std::uint8_t>(message),
+                                 static_cast<std::uint8_t>((ai << 1) | 0x01)};
+    return BuildUFrame(sender, true, kSapiManagement, kTeiBroadcast, UnnumberedType::UI, false, info);
+}
+
+Q931Message::Q931Message(MessageType type, std::uint8_t callReference, bool flag)
+    : m_bytes{kProtocolQ931, 0x01, static_cast<std::uint8_t>((flag ? 0x80 : 0x00) | (callReference & 0x7F)),
+              static_cast<std::uint8_t>(type)}
+{
+}
+
+Q931Message::Q931Message(MessageType type) : m_bytes{kProtocolQ931, 0x00, static_cast<std::uint8_t>(type)} {}
+
+Q931Message& Q931Message::Add(std::uint8_t identifier, std::initializer_list<std::uint8_t> contents)
+{
+    return Add(identifier, std::span<const std::uint8_t>(contents.begin(), contents.size()));
+}
+
+Q931Message& Q931Message::Add(std::uint8_t identifier, std::span<const std::uint8_t> contents)
+{
+    m_bytes.push_back(identifier);
+    m_bytes.push_back(static_cast<std::uint8_t>(contents.size()));
+    m_bytes.insert(m_bytes.end(), contents.begin(), contents.end());
+    return *this;
+}
+
+Q931Message& Q931Message::AddSingle(std::uint8_t octet)
+{
+    m_bytes.push_back(octet);
+    return *this;
+}
+
+std::vector<std::uint8_t> BearerCapabilitySpeech()
+{
+    // CCITT coding, speech; circuit mode 64 kbit/s; layer 1 G.711 mu-law.
+    return {0x80, 0x90, 0xA2};
+}
+
+std::vector<std::uint8_t> BearerCapabilityDigital64k()
+{
+    return {0x88, 0x90};
+}
+
+std::vector<std::uint8_t> ChannelIdentification(bool exclusive, unsigned b)
+{
+    // Basic-rate interface, not the D channel; bits 1-0 select B1, B2 or any (3).
+    unsigned selection = (b == 1 || b == 2) ? b : 3;
+    return {static_cast<std::uint8_t>(0x80 | (exclusive ? 0x08 : 0x00) | selection)};
+}
+
+std::vector<std::uint8_t> CauseElement(std::uint8_t location, std::uint8_t cause)
+{
+    return {static_cast<std::uint8_t>(0x80 | (location & 0x0F)), static_cast<std::uint8_t>(0x80 | (cause & 0x7F))};
+}
+
+std::vector<std::uint8_t> CallingPartyNumber(std::string_view digits)
+{
+    // Octet 3 without extension (national, ISDN plan), octet 3a: presentation allowed, user provided.
+    std::vector<std::uint8_t> contents{0x21, 0x80};
+    contents.insert(contents.end(), digits.begin(), digits.end());
+    return contents;
+}
+
+std::vector<std::uint8_t> CalledPartyNumber(std::string_view digits)
+{
+    std::vector<std::uint8_t> contents{0xA1};
+    contents.insert(contents.end(), digits.begin(), digits.end());
+    return contents;
+}
+
+std::vector<std::uint8_t> EndpointIdentifier(std::uint8_t usid, std::uint8_t tid)
+{
+    // Interpreter bit 0: the terminal is addressed when its TID matches.
+    return {static_cast<std::uint8_t>(usid & 0x7F), static_cast<std::uint8_t>(0x80 | (tid & 0x7F))};
+}
+
+std::vector<std::uint8_t> TextContents(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+}  // namespace tovik::driver

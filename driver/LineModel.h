@@ -1,0 +1,95 @@
+#pragma once
+// The adapter's view of its line: layer 1, the data links of its logical terminals, and the
+// counters it keeps. It learns everything by watching the events of the line (the same events
+// the trace shows), so a generated scenario and a replayed log move it alike.
+//
+// Link n (1 or 2) is the terminal whose TEI was asked for n-th. Frames from the TE side are the
+// adapter's out direction.
+
+#include "driver/DriverConfig.h"
+#include "driver/SimEvent.h"
+#include "service/TavProtocol.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tovik::driver {
+
+struct LinkCounters {
+    std::uint32_t inOctets = 0;
+    std::uint32_t inPackets = 0;      // I frames received
+    std::uint32_t inPacketTotal = 0;  // all frames received
+    std::uint32_t inDiscards = 0;
+    std::uint32_t inErrors = 0;
+    std::uint32_t outOctets = 0;
+    std::uint32_t outPackets = 0;
+    std::uint32_t outPacketTotal = 0;
+    std::uint32_t outDiscards = 0;
+    std::uint32_t outErrors = 0;
+};
+
+struct LinkView {
+    int tei = -1;
+    int referenceNumber = -1;  // Ri of a pending identity request
+    std::uint8_t layer2 = tav::kL2TeiUnassigned;
+    std::uint8_t layer3 = tav::kL3Inactive;
+    std::uint32_t lastChange = 0;
+    std::uint32_t stateChanges = 0;
+    LinkCounters counters;
+};
+
+class LineModel {
+public:
+    static constexpr unsigned kMaxLinks = 2;
+    static constexpr std::uint32_t kMtu = 260;  // N201 of SAPI 0
+
+    explicit LineModel(const LineConfig& config);
+
+    void Observe(const SimEvent& event);
+    // The adapter's clock moved on (for its up time).
+    void SetTime(std::uint32_t tick) { m_now = tick; }
+
+    std::uint8_t LineStatusCode() const { return m_statusCode; }
+    std::uint8_t FState() const { return m_fState; }
+    const LinkView& Link(unsigned link) const { return m_links[link - 1]; }
+    unsigned ConfiguredLinks() const { return m_configuredLinks; }
+
+    std::array<std::uint8_t, tav::kLineStatusMinSize> LineStatusBlock() const;
+    std::array<std::uint8_t, tav::kLinkStatusMinSize> LinkStatusBlock(unsigned link) const;
+    std::array<std::uint8_t, tav::kLineStatsSize> LineStatisticsBlock() const;
+    std::array<std::uint8_t, tav::kLinkStatsSize> LinkStatisticsBlock(unsigned link) const;
+
+    void ZeroLineStatistics();
+    void ZeroLinkStatistics(unsigned link);
+
+private:
+    void ObserveLayer1(const SimEvent& event);
+    void ObserveFrame(const SimEvent& event);
+    void ObserveTeiManagement(bool fromTe, const std::uint8_t* frame, std::size_t size);
+    void ObserveLayer3(LinkView& link, bool fromTe, const std::uint8_t* frame, std::size_t size,
+                       std::size_t offset);
+    LinkView* LinkForTei(int tei, bool adopt);
+    void SetLayer2(LinkView& link, std::uint8_t state);
+    void SetLayer3(LinkView& link, std::uint8_t state);
+    void Recompute();
+
+    unsigned m_configuredLinks;
+    bool m_spidProcedure;
+    std::array<bool, kMaxLinks> m_spidConfigured{};
+    std::uint32_t m_now = 0;
+
+    std::uint8_t m_fState = 3;  // F3, deactivated
+    std::uint8_t m_receive = tav::kReceiveInfo0;
+    std::uint8_t m_transmit = tav::kTransmitInfo0;
+    std::uint8_t m_statusCode = tav::kLineLayer1Inactive;
+    std::uint32_t m_lineLastChange = 0;
+
+    // Line counters: D-channel frames each way, layer 1 activations.
+    std::uint32_t m_framesIn = 0;
+    std::uint32_t m_framesOut = 0;
+    std::uint32_t m_activations = 0;
+
+    std::array<LinkView, kMaxLinks> m_links{};
+};
+
+}  // namespace tovik::driver

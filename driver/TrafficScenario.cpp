@@ -1,0 +1,597 @@
+#include "driver/TrafficScenario.h"
+
+#include "platform/TextFormat.h"
+
+#include <utility>
+
+namespace tovik::driver {
+namespace {
+
+constexpr std::size_t SideIndex(Side side)
+{
+    return side == Side::Te ? 0 : 1;
+}
+
+// Far ends of the simulated calls.
+constexpr const char* kRemoteNumbers[] = {"2125550147", "3125550199", "4155550123", "6175550186",
+                                          "5551212",    "8005550100", "7035550164", "2065550172"};
+
+constexpr std::uint8_t kFStateDeactivated = 3;
+constexpr std::uint8_t kFStateAwaitingSignal = 4;
+constexpr std::uint8_t kFStateSynchronized = 6;
+constexpr std::uint8_t kFStateActivated = 7;
+
+// Progress indicator: public network serving the local user, in-band information now available.
+constexpr std::uint8_t kProgressInBand[] = {0x82, 0x88};
+
+}  // namespace
+
+TrafficScenario::TrafficScenario(Options options)
+    : m_options(std::move(options)), m_terminalCount(m_options.line.ConfiguredLinks()), m_random(m_options.seed)
+{
+    for (unsigned k = 0; k < m_terminals.size(); ++k) {
+        m_terminals[k].index = k;
+        m_terminals[k].tid = static_cast<std::uint8_t>(k + 1);
+        m_terminals[k].nextCallReference = static_cast<std::uint8_t>(1 + 16 * k);
+    }
+    m_now = m_options.startTick;
+    At(0, [this] { Activate(); });
+}
+
+// ---- Event queue ----------------------------------------------------------------------------
+
+const SimEvent* TrafficScenario::Peek()
+{
+    while (m_out.empty() && !m_queue.empty()) {
+        Scheduled next = m_queue.top();
+        m_queue.pop();
+        m_now = next.tick;
+        next.action();
+    }
+    return m_out.empty() ? nullptr : &m_out.front();
+}
+
+void TrafficScenario::Pop()
+{
+    if (!m_out.empty())
+        m_out.pop_front();
+}
+
+void TrafficScenario::At(std::uint32_t delay, Action action)
+{
+    m_queue.push(Scheduled{m_now + delay, m_order++, std::move(action)});
+}
+
+std::uint32_t TrafficScenario::Random(std::uint32_t low, std::uint32_t high)
+{
+    // mt19937's output is fixed by the standard; the distributions are not, so none is used.
+    if (high <= low)
+        return low;
+    return low + static_cast<std::uint32_t>(m_random() % (high - low + 1));
+}
+
+void TrafficScenario::Emit(SimEvent event)
+{
+    event.tick = m_now;
+    m_out.push_back(std::move(event));
+}
+
+void TrafficScenario::Frame(Side sender, std::vector<std::uint8_t> frame)
+{
+    SimEvent event;
+    event.type = tav::kEventDChannel;
+    event.flags = sender == Side::Te ? kDirectionFromTe : kDirectionFromNt;
+    event.channel = ChannelWord(0, m_options.lineNumber);
+    event.data = std::move(frame);
+    Emit(std::move(event));
+}
+
+void TrafficScenario::Log(const std::string& text)
+{
+    SimEvent event;
+    event.type = tav::kEventAscii;
+    event.channel = ChannelWord(0, m_options.lineNumber);
+    event.data.assign(text.begin(), text.end());
+    Emit(std::move(event));
+}
+
+void TrafficScenario::Layer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState)
+{
+    SimEvent event;
+    event.type = tav::kEventLayer1;
+    event.channel = ChannelWord(0, m_options.lineNumber);
+    event.data.assign(kLayer1DataSize, 0);
+    event.data[kLayer1OffReceive] = receive;
+    event.data[kLayer1OffTransmit] = transmit;
+    event.data[kLayer1OffFState] = fState;
+    Emit(std::move(event));
+}
+
+std::string TrafficScenario::Prefix(unsigned k) const
+{
+    return FormatText("LT%u: ", k);
+}
+
+// ---- Line bring-up --------------------------------------------------------------------------
+
+void TrafficScenario::Activate()
+{
+    Layer1(tav::kReceiveInfo0, tav::kTransmitInfo1, kFStateAwaitingSignal);
+    Log("L1: activation requested, sending INFO 1");
+    if (m_options.kind == ScenarioKind::LineDown)
+        return;  // the network never answers
+    At(Random(1, 3), [this] {
+        Layer1(tav::kReceiveInfo2, tav::kTransmitInfo3, kFStateSynchronized);
+        At(Random(1, 2), [this] {
+            Layer1(tav::kReceiveInfo4, tav::kTransmitInfo3, kFStateActivated);
+            Log("L1: activated (F7)");
+            m_layer1Active = true;
+            for (unsigned k = 0; k < m_terminalCount; ++k)
+                At(Random(5, 15) + 60 * k, [this, k] { BringUp(k); });
+            ScheduleReceiveError();
+        });
+    });
+}
+
+void TrafficScenario::BringUp(unsigned k)
+{
+    if (m_terminals[k].link.hasTei)
+        Establish(k);
+    else
+        RequestTei(k);
+}
+
+void TrafficScenario::RequestTei(unsigned k)
+{
+    auto ri = static_cast<std::uint16_t>(Random(1, 0xFFFF));
+    Frame(Side::Te, BuildTeiManagement(Side::Te, TeiMessage::Request, ri, kTeiActionAny));
+    Log(Prefix(k) + FormatText("identity request, Ri %u", static_cast<unsigned>(ri)));
+    At(Random(3, 8), [this, k, ri] {
+        DataLink& link = m_terminals[k].link;
+        link.tei = m_nextTei++;
+        link.hasTei = true;
+        Frame(Side::Nt, BuildTeiManagement(Side::Nt, TeiMessage::Assigned, ri, link.tei));
+        Log(Prefix(k) + FormatText("TEI %u assigned", static_cast<unsigned>(link.tei)));
+        At(Random(2, 5), [this, k] { Establish(k); });
+    });
+}
+
+void TrafficScenario::Establish(unsigned k)
+{
+    DataLink& link = m_terminals[k].link;
+    Frame(Side::Te, BuildUFrame(Side::Te, true, kSapiCallControl, link.tei, UnnumberedType::SABME, true));
+    At(Random(2, 4), [this, k] {
+        DataLink& l = m_terminals[k].link;
+        Frame(Side::Nt, BuildUFrame(Side::Nt, false, kSapiCallControl, l.tei, UnnumberedType::UA, true));
+        l.established = true;
+        l.vs = {};
+        l.vr = {};
+        l.ackPending = {};
+        l.lastActivity = m_now;
+        Log(Prefix(k) + "multiple frame established");
+        ArmT203(k, kT203);
+        const TerminalConfig& config = m_options.line.terminals[k];
+        if (!m_options.line.UsesSpidProcedure())
+            Layer3Ready(k);
+        else if (config.spid.empty())
+            Log(Prefix(k) + "no SPID configured, layer 3 not initialized");
+        else
+            At(Random(3, 8), [this, k] { SendSpid(k); });
+    });
+}
+
+void TrafficScenario::SendSpid(unsigned k)
+{
+    const std::string& spid = m_options.line.terminals[k].spid;
+    SendI(k, Side::Te, Q931Message(MessageType::Information).Add(kIeSpid, TextContents(spid)));
+    Log(Prefix(k) + "sending SPID " + spid);
+    At(Random(15, 40), [this, k] {
+        if (!m_terminals[k].link.established)
+            return;
+        Terminal& t = m_terminals[k];
+        SendI(k, Side::Nt,
+              Q931Message(MessageType::Information).Add(kIeEndpointIdentifier, EndpointIdentifier(t.usid, t.tid)));
+        Log(Prefix(k) + FormatText("SPID accepted, USID %u TID %u", static_cast<unsigned>(t.usid),
+                                   static_cast<unsigned>(t.tid)));
+        Layer3Ready(k);
+    });
+}
+
+void TrafficScenario::Layer3Ready(unsigned k)
+{
+    m_terminals[k].layer3Ready = true;
+    if (m_options.kind == ScenarioKind::Calls)
+        ScheduleCall(k, true);
+}
+
+// ---- Data link ------------------------------------------------------------------------------
+
+void TrafficScenario::SendI(unsigned k, Side sender, const Q931Message& message)
+{
+    DataLink& link = m_terminals[k].link;
+    std::size_t s = SideIndex(sender);
+    std::size_t r = SideIndex(Other(sender));
+    Frame(sender, BuildIFrame(sender, kSapiCallControl, link.tei, link.vs[s], link.vr[s], false, message.Bytes()));
+    link.vs[s] = (link.vs[s] + 1) % 128;
+    link.vr[r] = (link.vr[r] + 1) % 128;
+    link.ackPending[s] = false;  // its N(R) acknowledged everything it had received
+    link.ackPending[r] = true;
+    link.lastActivity = m_now;
+    Side receiver = Other(sender);
+    At(Random(4, 10), [this, k, receiver] {
+        DataLink& l = m_terminals[k].link;
+        if (l.established && l.ackPending[SideIndex(receiver)])
+            SendAck(k, receiver);
+    });
+}
+
+void TrafficScenario::SendAck(unsigned k, Side sender)
+{
+    DataLink& link = m_terminals[k].link;
+    std::size_t s = SideIndex(sender);
+    Frame(sender, BuildSFrame(sender, false, kSapiCallControl, link.tei, SupervisoryType::RR, link.vr[s], false));
+    link.ackPending[s] = false;
+    link.lastActivity = m_now;
+}
+
+void TrafficScenario::ArmT203(unsigned k, std::uint32_t delay)
+{
+    std::uint64_t serial = ++m_terminals[k].link.t203Serial;
+    At(delay, [this, k, serial] { T203Expired(k, serial); });
+}
+
+void TrafficScenario::T203Expired(unsigned k, std::uint64_t serial)
+{
+    DataLink& link = m_terminals[k].link;
+    if (serial != link.t203Serial || !link.established)
+        return;
+    std::uint32_t idle = m_now - link.lastActivity;
+    if (idle < kT203) {
+        ArmT203(k, kT203 - idle);
+        return;
+    }
+    // Timer recovery: poll the peer with an RR command, P=1; the answer carries F=1.
+    std::size_t te = SideIndex(Side::Te);
+    Frame(Side::Te, BuildSFrame(Side::Te, true, kSapiCallControl, link.tei, SupervisoryType::RR, link.vr[te], true));
+    link.ackPending[te] = false;
+    link.lastActivity = m_now;
+    std::uint64_t pollSerial = link.t203Serial;
+    At(Random(1, 3), [this, k, pollSerial] {
+        DataLink& l = m_terminals[k].link;
+        if (!l.established || pollSerial != l.t203Serial)
+            return;
+        std::size_t nt = SideIndex(Side::Nt);
+        Frame(Side::Nt, BuildSFrame(Side::Nt, false, kSapiCallControl, l.tei, SupervisoryType::RR, l.vr[nt], true));
+        l.ackPending[nt] = false;
+        l.lastActivity = m_now;
+        ArmT203(k, kT203);
+    });
+}
+
+void TrafficScenario::ScheduleReceiveError()
+{
+    At(Random(3000, 9000), [this] {
+        if (!m_layer1Active)
+            return;
+        unsigned k = Random(0, m_terminalCount - 1);
+        if (m_terminals[k].link.established) {
+            bool badFcs = Random(0, 2) != 0;
+            SimEvent event;
+            event.type = badFcs ? kInternalReceiveError : kInternalReceiveDiscard;
+            event.data = {static_cast<std::uint8_t>(k + 1)};
+            Emit(std::move(event));
+            Log(Prefix(k) + (badFcs ? "frame with bad FCS discarded" : "frame for unknown SAPI discarded"));
+        }
+        ScheduleReceiveError();
+    });
+}
+
+// ---- Calls ----------------------------------------------------------------------------------
+
+bool TrafficScenario::CallIs(unsigned k, std::uint64_t id) const
+{
+    return m_terminals[k].call && m_terminals[k].call->id == id && m_terminals[k].link.established;
+}
+
+bool TrafficScenario::FlagFrom(unsigned k, Side sender) const
+{
+    // The side that chose the call reference sends flag 0.
+    bool teOriginated = m_terminals[k].call->teOriginated;
+    return sender == Side::Te ? !teOriginated : teOriginated;
+}
+
+Q931Message TrafficScenario::CallMessage(unsigned k, Side sender, MessageType type) const
+{
+    return Q931Message(type, m_terminals[k].call->callReference, FlagFrom(k, sender));
+}
+
+void TrafficScenario::ScheduleCall(unsigned k, bool first)
+{
+    std::uint32_t mean = m_options.callIntervalSeconds * 100;
+    std::uint32_t delay = first ? Random(300, 300 + mean / 2) + 400 * k : Random(mean / 2, mean + mean / 2);
+    At(delay, [this, k] { StartCall(k); });
+}
+
+void TrafficScenario::StartCall(unsigned k)
+{
+    Terminal& t = m_terminals[k];
+    if (!t.layer3Ready || t.call || !t.link.established)
+        return;
+    unsigned b = !m_bBusy[0] ? 1 : !m_bBusy[1] ? 2 : 0;
+    if (b == 0) {
+        At(500, [this, k] { StartCall(k); });
+        return;
+    }
+    m_bBusy[b - 1] = true;
+    bool outgoing = Random(0, 1) == 0;
+    std::uint32_t roll = Random(0, 99);
+    Outcome outcome = roll < 75 ? Outcome::Answered : roll < 87 ? Outcome::Busy : Outcome::Unanswered;
+    Call call;
+    call.id = ++m_callSerial;
+    call.teOriginated = outgoing;
+    call.bChannel = b;
+    call.remote = kRemoteNumbers[Random(0, static_cast<std::uint32_t>(std::size(kRemoteNumbers)) - 1)];
+    if (outgoing) {
+        call.callReference = t.nextCallReference;
+        t.nextCallReference = static_cast<std::uint8_t>(t.nextCallReference % 127 + 1);
+    } else {
+        call.callReference = m_nextNetworkCallReference;
+        m_nextNetworkCallReference = static_cast<std::uint8_t>(m_nextNetworkCallReference % 127 + 1);
+    }
+    t.call = std::move(call);
+    if (outgoing)
+        Outgoing(k, outcome);
+    else
+        Incoming(k, outcome);
+}
+
+void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
+{
+    const Call& call = *m_terminals[k].call;
+    std::uint64_t id = call.id;
+    Q931Message setup = CallMessage(k, Side::Te, MessageType::Setup);
+    if (m_options.line.switchStyle == kSwitchEtsi)
+        setup.AddSingle(kIeSendingComplete);
+    setup.Add(kIeBearerCapability, Random(0, 4) == 0 ? BearerCapabilityDigital64k() : BearerCapabilitySpeech())
+        .Add(kIeChannelIdentification, ChannelIdentification(false, 0))
+        .Add(kIeCallingPartyNumber, CallingPartyNumber(m_options.line.terminals[k].directoryNumber))
+        .Add(kIeCalledPartyNumber, CalledPartyNumber(call.remote));
+    SendI(k, Side::Te, setup);
+    Log(Prefix(k) + FormatText("outgoing call CR %u to %s", static_cast<unsigned>(call.callReference),
+                               call.remote.c_str()));
+
+    At(Random(8, 15), [this, k, id, outcome] {
+        if (!CallIs(k, id))
+            return;
+        unsigned b = m_terminals[k].call->bChannel;
+        SendI(k, Side::Nt,
+              CallMessage(k, Side::Nt, MessageType::CallProceeding)
+                  .Add(kIeChannelIdentification, ChannelIdentification(true, b)));
+        if (outcome == Outcome::Busy) {
+            At(Random(60, 150), [this, k, id] {
+                if (!CallIs(k, id))
+                    return;
+                SendI(k, Side::Nt,
+                      CallMessage(k, Side::Nt, MessageType::Disconnect)
+                          .Add(kIeCause, CauseElement(kLocationLocalNetwork, kCauseUserBusy))
+                          .Add(kIeProgressIndicator, kProgressInBand)
+                          .Add(kIeSignal, {kSignalBusyToneOn}));
+                Log(Prefix(k) + "called party busy");
+                // The user listens to the busy tone before hanging up.
+                At(Random(150, 400), [this, k, id] {
+                    if (!CallIs(k, id))
+                        return;
+                    SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Release));
+                    At(Random(4, 10), [this, k, id] {
+                        if (!CallIs(k, id))
+                            return;
+                        SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::ReleaseComplete));
+                        EndCall(k);
+                    });
+                });
+            });
+            return;
+        }
+        At(Random(80, 200), [this, k, id, outcome] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Alerting).Add(kIeSignal, {kSignalRingBackOn}));
+            Log(Prefix(k) + "far end ringing");
+            if (outcome == Outcome::Unanswered) {
+                At(Random(1200, 2500), [this, k, id] {
+                    if (CallIs(k, id))
+                        ClearFrom(k, Side::Te, kCauseNormalClearing, Random(5, 20));
+                });
+                return;
+            }
+            At(Random(300, 900), [this, k, id] {
+                if (!CallIs(k, id))
+                    return;
+                SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Connect).Add(kIeSignal, {kSignalTonesOff}));
+                At(Random(3, 8), [this, k, id] {
+                    if (!CallIs(k, id))
+                        return;
+                    SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::ConnectAcknowledge));
+                    CallActive(k);
+                });
+            });
+        });
+    });
+}
+
+void TrafficScenario::Incoming(unsigned k, Outcome outcome)
+{
+    const Call& call = *m_terminals[k].call;
+    const Terminal& t = m_terminals[k];
+    std::uint64_t id = call.id;
+    Q931Message setup = CallMessage(k, Side::Nt, MessageType::Setup);
+    setup.Add(kIeBearerCapability, BearerCapabilitySpeech())
+        .Add(kIeChannelIdentification, ChannelIdentification(true, call.bChannel))
+        .Add(kIeSignal, {kSignalAlertingPattern0});
+    if (m_options.line.UsesSpidProcedure())
+        setup.Add(kIeEndpointIdentifier, EndpointIdentifier(t.usid, t.tid));
+    setup.Add(kIeCallingPartyNumber, CallingPartyNumber(call.remote))
+        .Add(kIeCalledPartyNumber, CalledPartyNumber(m_options.line.terminals[k].directoryNumber));
+    // Offered to every terminal on the bus at once.
+    Frame(Side::Nt, BuildUFrame(Side::Nt, true, kSapiCallControl, kTeiBroadcast, UnnumberedType::UI, false,
+                                setup.Bytes()));
+    Log(Prefix(k) + FormatText("incoming call CR %u from %s", static_cast<unsigned>(call.callReference),
+                               call.remote.c_str()));
+
+    At(Random(10, 30), [this, k, id, outcome] {
+        if (!CallIs(k, id))
+            return;
+        SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Alerting));
+        if (outcome == Outcome::Unanswered) {
+            At(Random(1500, 3000), [this, k, id] {
+                if (CallIs(k, id))
+                    ClearFrom(k, Side::Nt, kCauseNormalClearing, Random(5, 20));
+            });
+            return;
+        }
+        At(Random(200, 600), [this, k, id] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Connect));
+            At(Random(4, 10), [this, k, id] {
+                if (!CallIs(k, id))
+                    return;
+                SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::ConnectAcknowledge));
+                CallActive(k);
+            });
+        });
+    });
+}
+
+void TrafficScenario::CallActive(unsigned k)
+{
+    const Call& call = *m_terminals[k].call;
+    std::uint64_t id = call.id;
+    Log(Prefix(k) + FormatText("call CR %u connected on B%u", static_cast<unsigned>(call.callReference),
+                               call.bChannel));
+    std::uint32_t mean = m_options.callDurationSeconds * 100;
+    std::uint32_t duration = Random(mean / 2, mean + mean / 2) + 200;
+
+    if (Random(0, 99) < 35) {
+        At(Random(duration / 4, duration / 2), [this, k, id] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::StatusEnquiry));
+            At(Random(2, 5), [this, k, id] {
+                if (!CallIs(k, id))
+                    return;
+                SendI(k, Side::Te,
+                      CallMessage(k, Side::Te, MessageType::Status)
+                          .Add(kIeCause, CauseElement(kLocationUser, kCauseStatusEnquiryResponse))
+                          .Add(kIeCallState, {kCallStateActive}));
+            });
+        });
+    }
+    if (Random(0, 99) < 30) {
+        std::uint32_t hold = Random(300, 800);
+        At(Random(duration / 5, duration / 3), [this, k, id, hold] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Notify).Add(kIeNotificationIndicator, {0x80}));
+            Log(Prefix(k) + "far end suspended");
+            At(hold, [this, k, id] {
+                if (!CallIs(k, id))
+                    return;
+                SendI(k, Side::Nt,
+                      CallMessage(k, Side::Nt, MessageType::Notify).Add(kIeNotificationIndicator, {0x81}));
+                Log(Prefix(k) + "far end resumed");
+            });
+        });
+    }
+    if (Random(0, 99) < 30) {
+        At(Random(duration / 3, duration * 2 / 3), [this, k, id] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Information).Add(kIeKeypad, TextContents("1#")));
+        });
+    }
+    if (Random(0, 99) < 25) {
+        At(Random(duration / 3, duration * 2 / 3), [this, k, id] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, Side::Nt,
+                  CallMessage(k, Side::Nt, MessageType::Information).Add(kIeDisplay, TextContents("CALL CHARGE 0.25")));
+        });
+    }
+    // Suspended calls resume well before the end: hold is at most 8 s after a third of the call.
+    At(duration + 900, [this, k, id] {
+        if (CallIs(k, id))
+            ClearFrom(k, Random(0, 1) == 0 ? Side::Te : Side::Nt, kCauseNormalClearing, Random(5, 20));
+    });
+}
+
+void TrafficScenario::ClearFrom(unsigned k, Side side, std::uint8_t cause, std::uint32_t releaseDelay)
+{
+    std::uint64_t id = m_terminals[k].call->id;
+    SendI(k, side,
+          CallMessage(k, side, MessageType::Disconnect)
+              .Add(kIeCause, CauseElement(side == Side::Te ? kLocationUser : kLocationLocalNetwork, cause)));
+    Log(Prefix(k) + FormatText("call CR %u disconnected by the %s, cause %u",
+                               static_cast<unsigned>(m_terminals[k].call->callReference),
+                               side == Side::Te ? "user" : "network", static_cast<unsigned>(cause)));
+    At(releaseDelay, [this, k, id, side] {
+        if (!CallIs(k, id))
+            return;
+        SendI(k, Other(side), CallMessage(k, Other(side), MessageType::Release));
+        At(Random(3, 10), [this, k, id, side] {
+            if (!CallIs(k, id))
+                return;
+            SendI(k, side, CallMessage(k, side, MessageType::ReleaseComplete));
+            EndCall(k);
+        });
+    });
+}
+
+void TrafficScenario::EndCall(unsigned k)
+{
+    Terminal& t = m_terminals[k];
+    m_bBusy[t.call->bChannel - 1] = false;
+    Log(Prefix(k) + FormatText("call CR %u released", static_cast<unsigned>(t.call->callReference)));
+    t.call.reset();
+    ScheduleCall(k, false);
+}
+
+// ---- Management requests --------------------------------------------------------------------
+
+void TrafficScenario::ResetLine(std::uint32_t tick)
+{
+    // Whatever was computed ahead of the request is dropped with the plans that made it.
+    while (!m_out.empty() && m_out.back().tick > tick)
+        m_out.pop_back();
+    m_queue = {};
+    m_now = tick;
+    for (Terminal& t : m_terminals) {
+        t.link.established = false;
+        t.link.ackPending = {};
+        t.layer3Ready = false;
+        t.call.reset();
+    }
+    m_bBusy = {};
+    m_layer1Active = false;
+}
+
+void TrafficScenario::LineDisable(std::uint32_t tick)
+{
+    if (!m_lineEnabled)
+        return;
+    ResetLine(tick);
+    m_lineEnabled = false;
+    Layer1(tav::kReceiveInfo0, tav::kTransmitInfo0, kFStateDeactivated);
+    Log("L1: deactivated on request");
+}
+
+void TrafficScenario::LineEnable(std::uint32_t tick)
+{
+    if (m_lineEnabled)
+        return;
+    ResetLine(tick);
+    m_lineEnabled = true;
+    At(Random(2, 6), [this] { Activate(); });
+}
+
+}  // namespace tovik::driver

@@ -1,0 +1,147 @@
+#pragma once
+// The traffic of a basic-rate line as the adapter (the TE side) sees it, generated as a small
+// discrete-event simulation of both ends:
+//
+//   layer 1   I.430 activation: INFO 1 sent, INFO 2 heard (F6), INFO 4 heard (F7)
+//   TEI       Q.921 5.3 automatic assignment per logical terminal (ID_REQ / ID_ASN)
+//   layer 2   SABME / UA per terminal, I frames numbered with V(S)/V(R) on both ends, RR responses
+//             acknowledging what no I frame acknowledged within a few hundredths, T203 (10 s) idle
+//             polls RR with P=1 answered with F=1
+//   layer 3   SPID initialisation where the switch wants it (INFORMATION with SPID, answered with
+//             an endpoint identifier), then calls both ways: outgoing on the terminal's data link,
+//             incoming offered as a broadcast UI SETUP; answered, busy or unanswered; now and then
+//             STATUS ENQUIRY / STATUS, NOTIFY and INFORMATION during a call
+//
+// Everything is drawn from a seeded generator, so one seed gives one trace. Events come out in
+// time order; actions at the same time run in the order they were scheduled.
+
+#include "driver/DriverConfig.h"
+#include "driver/FrameBuilder.h"
+#include "driver/TraceSource.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tovik::driver {
+
+class TrafficScenario final : public TraceSource {
+public:
+    struct Options {
+        LineConfig line;
+        ScenarioKind kind = ScenarioKind::Calls;
+        std::uint32_t seed = 1;
+        std::uint32_t callIntervalSeconds = 20;
+        std::uint32_t callDurationSeconds = 20;
+        unsigned lineNumber = 0;
+        std::uint32_t startTick = 50;  // when layer 1 starts to activate
+    };
+
+    explicit TrafficScenario(Options options);
+
+    const SimEvent* Peek() override;
+    void Pop() override;
+    void LineDisable(std::uint32_t tick) override;
+    void LineEnable(std::uint32_t tick) override;
+
+    static constexpr std::uint32_t kT203 = 1000;  // hundredths
+
+private:
+    using Action = std::function<void()>;
+    struct Scheduled {
+        std::uint32_t tick;
+        std::uint64_t order;
+        Action action;
+    };
+    struct Later {
+        bool operator()(const Scheduled& a, const Scheduled& b) const
+        {
+            return a.tick != b.tick ? a.tick > b.tick : a.order > b.order;
+        }
+    };
+
+    struct DataLink {
+        bool hasTei = false;
+        std::uint8_t tei = 0;
+        bool established = false;
+        std::array<unsigned, 2> vs{};          // V(S) by side
+        std::array<unsigned, 2> vr{};          // V(R) by side
+        std::array<bool, 2> ackPending{};      // an I frame received and not yet acknowledged
+        std::uint32_t lastActivity = 0;
+        std::uint64_t t203Serial = 0;
+    };
+    struct Call {
+        std::uint64_t id = 0;
+        std::uint8_t callReference = 0;
+        bool teOriginated = false;
+        unsigned bChannel = 0;
+        std::string remote;
+    };
+    struct Terminal {
+        unsigned index = 0;
+        DataLink link;
+        std::optional<Call> call;
+        bool layer3Ready = false;
+        std::uint8_t nextCallReference = 1;
+        std::uint8_t usid = 1;
+        std::uint8_t tid = 1;
+    };
+    enum class Outcome { Answered, Busy, Unanswered };
+
+    void At(std::uint32_t delay, Action action);
+    std::uint32_t Random(std::uint32_t low, std::uint32_t high);
+    void Emit(SimEvent event);
+    void Frame(Side sender, std::vector<std::uint8_t> frame);
+    void Log(const std::string& text);
+    void Layer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState);
+
+    void Activate();
+    void BringUp(unsigned k);
+    void RequestTei(unsigned k);
+    void Establish(unsigned k);
+    void SendSpid(unsigned k);
+    void Layer3Ready(unsigned k);
+    void ArmT203(unsigned k, std::uint32_t delay);
+    void T203Expired(unsigned k, std::uint64_t serial);
+    void ScheduleReceiveError();
+
+    void SendI(unsigned k, Side sender, const Q931Message& message);
+    void SendAck(unsigned k, Side sender);
+
+    void ScheduleCall(unsigned k, bool first);
+    void StartCall(unsigned k);
+    void Outgoing(unsigned k, Outcome outcome);
+    void Incoming(unsigned k, Outcome outcome);
+    void CallActive(unsigned k);
+    void ClearFrom(unsigned k, Side side, std::uint8_t cause, std::uint32_t releaseDelay);
+    void EndCall(unsigned k);
+    bool CallIs(unsigned k, std::uint64_t id) const;
+    bool FlagFrom(unsigned k, Side sender) const;
+    Q931Message CallMessage(unsigned k, Side sender, MessageType type) const;
+    std::string Prefix(unsigned k) const;
+    void ResetLine(std::uint32_t tick);
+
+    Options m_options;
+    unsigned m_terminalCount;
+    std::mt19937 m_random;
+    std::uint32_t m_now = 0;
+    std::uint64_t m_order = 0;
+    std::priority_queue<Scheduled, std::vector<Scheduled>, Later> m_queue;
+    std::deque<SimEvent> m_out;
+
+    std::array<Terminal, 2> m_terminals{};
+    std::array<bool, 2> m_bBusy{};
+    bool m_lineEnabled = true;
+    bool m_layer1Active = false;
+    std::uint8_t m_nextTei = kTeiFirstAutomatic;
+    std::uint8_t m_nextNetworkCallReference = 1;
+    std::uint64_t m_callSerial = 0;
+};
+
+}  // namespace tovik::driver
