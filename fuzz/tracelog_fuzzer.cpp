@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    char path[] = "/tmp/tovik-fuzz-XXXXXX";
+    char path[] = "/dev/shm/tovik-fuzz-XXXXXX";  // in memory: one file per input
     const int fd = ::mkstemp(path);
     if (fd < 0)
         return 0;

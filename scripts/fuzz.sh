@@ -17,5 +17,5 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   [[ -d fuzz/seeds/$target ]] && cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
   echo "== $target for ${seconds}s"
-  "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 25
+  "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=2 "$corpus" 2>&1 | tail -n 25
 done
