@@ -1,5 +1,6 @@
 #include "driver/FennTavDriver.h"
 
+#include "driver/DriverClient.h"
 #include "driver/TraceReplay.h"
 #include "driver/TrafficScenario.h"
 #include "platform/ByteOrder.h"
@@ -20,26 +21,6 @@ constexpr std::uint32_t kStallEveryWrite = 0xFFFFFFFFu;
 bool Matches(std::uint32_t selector, std::uint32_t opcode)
 {
     return selector != 0 && (selector == opcode || selector == kStallEveryWrite);
-}
-
-std::string NameFromSlot(const std::uint8_t* slot)
-{
-    std::string name;
-    for (std::size_t i = 0; i + 1 < tav::kNameSlotSize; i += 2) {
-        std::uint16_t unit = ReadLe16(slot + i);
-        if (unit == 0)
-            break;
-        name.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
-    }
-    return name;
-}
-
-void NameToSlot(const std::string& name, std::uint8_t* slot)
-{
-    std::memset(slot, 0, tav::kNameSlotSize);
-    std::size_t units = std::min(name.size(), tav::kMaxNameUnits);
-    for (std::size_t i = 0; i < units; ++i)
-        WriteLe16(slot + 2 * i, static_cast<std::uint8_t>(name[i]));
 }
 
 }  // namespace
@@ -334,7 +315,8 @@ void FennTavDriver::HandleRegister(const RequestPtr& request)
     WriteLe32(block + tav::kRegisterOffAdapterCount, count);
     std::memset(block + tav::kRegisterOffNames, 0, tav::kNameSlotSize * tav::kNameSlotCount);
     for (std::uint32_t i = 0; i < count; ++i)
-        NameToSlot(m_adapters[i].config.name, block + tav::kRegisterOffNames + i * tav::kNameSlotSize);
+        NameToSlot(m_adapters[i].config.name,
+                   std::span<std::uint8_t>(block + tav::kRegisterOffNames + i * tav::kNameSlotSize, tav::kNameSlotSize));
     Finish(request, platform::kErrorSuccess);
 }
 
@@ -345,7 +327,7 @@ void FennTavDriver::HandleOpen(const RequestPtr& request)
         return;
     }
     std::uint8_t* block = request->Buffer().data();
-    std::string name = NameFromSlot(block + tav::kOpenOffName);
+    std::string name = NameFromSlot(std::span<const std::uint8_t>(block + tav::kOpenOffName, tav::kNameSlotSize));
     std::uint32_t response = kOpenResponseNoSuchAdapter;
     std::uint32_t id = 0;
     for (unsigned i = 0; i < m_adapters.size() && i < tav::kNameSlotCount; ++i) {
