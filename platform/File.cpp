@@ -67,6 +67,10 @@ std::shared_ptr<File::Shared> FindShared(const struct stat& st)
 // True when a new open with (access, share) may coexist with an existing one, both ways round.
 bool Compatible(std::uint32_t access, std::uint32_t share, const File::Shared::Opener& other)
 {
+    // A handle without read, write or delete access takes no part in sharing, either way round.
+    constexpr std::uint32_t kDataAccess = kAccessRead | kAccessWrite | kAccessDelete;
+    if (!(access & kDataAccess) || !(other.access & kDataAccess))
+        return true;
     auto allowed = [](std::uint32_t wanted, std::uint32_t granted) {
         return (!(wanted & kAccessRead) || (granted & kShareRead)) &&
                (!(wanted & kAccessWrite) || (granted & kShareWrite)) &&

@@ -155,8 +155,8 @@ private:
 
     bool Fail(const char* problem)
     {
-        m_problem = FormatText("%.*s, line %d: %s", static_cast<int>(m_source.size()), m_source.data(), m_line,
-                               problem);
+        m_problem = FormatText("%.*s, line %d: %s", static_cast<int>(m_source.size()), m_source.data(),
+                               m_line > 0 ? m_line : 1, problem);
         return false;
     }
 

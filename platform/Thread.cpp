@@ -28,21 +28,12 @@ bool SetCurrentThreadPriority(ThreadPriority priority)
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) == 0;
 }
 
-Thread::Thread(std::function<std::uint32_t()> body, ThreadPriority priority)
+Thread::Thread(Start, std::function<std::uint32_t()> body, ThreadPriority priority)
     : m_exitCode(std::make_shared<std::uint32_t>(0)),
       m_thread([exitCode = m_exitCode, body = std::move(body), priority] {
           SetCurrentThreadPriority(priority);
           *exitCode = body();
       })
-{
-}
-
-Thread::Thread(std::function<void()> body, ThreadPriority priority)
-    : Thread(std::function<std::uint32_t()>([body = std::move(body)] {
-                 body();
-                 return std::uint32_t{0};
-             }),
-             priority)
 {
 }
 
