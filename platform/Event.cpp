@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tovik::platform {
 namespace {
@@ -150,6 +151,16 @@ NamedMutex NamedMutex::Create(std::string_view name, bool* alreadyExisted, Error
     if (name.empty())
         return NamedMutex(std::make_shared<State>());
     return NamedMutex(CreateOrOpen<State>(name, alreadyExisted, error));
+}
+
+void NamedMutex::Detach()
+{
+    if (!m_state)
+        return;
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<State>> kept;  // never destroyed before exit
+    std::lock_guard lock(mutex);
+    kept.push_back(std::move(m_state));
 }
 
 bool NamedObjectExists(std::string_view name)

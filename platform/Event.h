@@ -64,6 +64,9 @@ public:
 
     bool IsValid() const { return m_state != nullptr; }
     void Close() { m_state.reset(); }
+    // Gives this handle up without closing it: the mutex then exists until the process ends, like
+    // a handle nobody closes.
+    void Detach();
 
     struct State;
 

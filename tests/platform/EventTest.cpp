@@ -64,6 +64,14 @@ TEST(NamedEvent, NameHeldByAMutexIsNotAnEvent)
     EXPECT_TRUE(existed);
 }
 
+TEST(NamedMutex, DetachedMutexOutlivesItsHandles)
+{
+    NamedMutex mutex = NamedMutex::Create("TestDetachedMutex");
+    mutex.Detach();
+    EXPECT_FALSE(mutex.IsValid());
+    EXPECT_TRUE(NamedObjectExists("TestDetachedMutex"));
+}
+
 TEST(Event, ManualResetStaysSetUntilReset)
 {
     Event event = Event::Create();
