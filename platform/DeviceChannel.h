@@ -149,7 +149,8 @@ DeviceRegistration RegisterDevice(std::string_view name, std::shared_ptr<DeviceD
 
 // A handle on a device. Copies refer to the same open handle (like copies of a Win32 handle
 // value); Close() closes it for all of them, and the last copy closes it when it goes.
-// A default-constructed handle is the invalid handle.
+// A default-constructed handle is the invalid handle. Several threads may issue, collect, cancel
+// and close on one handle at the same time (the standing read beside the window thread's writes).
 class DeviceHandle {
 public:
     DeviceHandle() = default;
