@@ -16,6 +16,10 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   [[ -d fuzz/seeds/$target ]] && cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
+  if [[ $target != fuzz_decode ]]; then  # whole trace logs from the generator as seeds
+    "$build/bin/tovik-sample-trace" "$corpus/seed-small.log" 3
+    "$build/bin/tovik-sample-trace" "$corpus/seed-mixed.log" 40
+  fi
   echo "== $target for ${seconds}s"
-  "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=2 "$corpus" 2>&1 | tail -n 25
+  "$build/bin/$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -close_fd_mask=2 "$corpus" 2>&1 | tail -n 25
 done
