@@ -3,8 +3,20 @@
 // decoders found, as values and as the texts the record objects keep. The record objects and the
 // extended listing both lay out their texts from this one decode, so the rules and tables exist once.
 //
-// Missing octets: no decoder reads outside the frame it was given. A field whose octets lie past
-// the end of the frame is absent: its number is -1 (or its flag false) and its text is empty.
+// Missing octets: no decoder reads outside the frame it was given, whatever the frame length or a
+// length octet says; every octet is read through an OctetReader. A field whose octets lie past the
+// end of the frame is absent: its number is -1 (its flag false, its character 0) and its text is
+// empty. A text made of several octets is absent when one of them is (a 1-octet frame has a SAPI
+// and a C/R letter but no TEI and no address text); a decision that needs an absent octet is "no"
+// (a UI frame without o3 is no TEI management frame). The layer-3 decision needs o2 only, so a
+// 4-octet I frame has layer 3 without a protocol discriminator (protocol -1, empty message).
+// An information element whose length octet is missing has length -1 and an empty mnemonic. For
+// an element cut off by the end of the frame, its rendering reads the octets that are there; the
+// rendering is one field, so when it needs an octet past the end of the frame the mnemonic is
+// empty. The text renderings (display, numbers, subaddresses) show the octets up to the end of the
+// frame, which ends them early as a 0 octet does. The unknown-codeset mnemonic needs no octet and
+// is always shown. Octets past an element's own length but inside the frame are used as they are
+// (they belong to the next element), as the renderings that read them intend.
 
 #include <cstdint>
 #include <span>
@@ -27,7 +39,7 @@ struct TextRef {
 enum class FrameClass : std::uint8_t { None, Information, Supervisory, Unnumbered };
 
 struct ElementDecode {
-    std::uint16_t offset = 0;   // of the identifier octet, counted from the first address octet
+    std::uint32_t offset = 0;   // of the identifier octet, counted from the first address octet
     std::uint8_t identifier = 0;
     std::int16_t length = -1;   // 1 for single-octet elements; the length octet; -1 when cut off
     bool singleOctet = false;
@@ -60,7 +72,7 @@ struct FrameDecode {
     std::uint32_t layer3Offset = 0;   // 4 for I frames, 3 for UI frames
     int protocol = -1;                // protocol discriminator; -1 when missing
     bool callRefFlag = false;
-    long callRefValue = -1;           // -1 when the call reference is missing (or no Q.931)
+    long callRefValue = -1;           // modulo 100000, as shown; -1 when missing (or no Q.931)
     std::vector<ElementDecode> elements;
 
     // The record's summary texts (source, frame type and P/F are the views above).
@@ -77,8 +89,9 @@ struct FrameDecode {
     void Clear();                     // keeps the capacity of text and elements for the next frame
 };
 
-// Decodes one frame. direction is the direction octet of the trace record (bits 0 and 2 used).
-// Calls DecodeMessageHeader and DecodeInformationElements for frames with layer 3.
+// Decodes one frame into out, which it clears first. direction is the direction octet of the trace
+// record (bits 0 and 2 used). Calls DecodeMessageHeader and DecodeInformationElements for frames
+// with layer 3. Returns 1.
 int DecodeLapdFrame(std::span<const std::uint8_t> frame, std::uint8_t direction, unsigned options,
                     FrameDecode& out);
 

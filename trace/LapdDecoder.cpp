@@ -1,0 +1,241 @@
+// LAPD (Q.921) frame decoding: source side, address, control field and the layer-3 decision of one
+// D-channel frame; frames with layer 3 go on to the Q.931 decoders.
+
+#include "trace/DecodeText.h"
+#include "trace/FrameDecode.h"
+#include "trace/OctetReader.h"
+#include "trace/ProtocolTables.h"
+#include "trace/Q931Decoder.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace tovik {
+namespace {
+
+constexpr int kDecodeResult = 1;
+
+// Direction octet of the trace record: b0 is the side that sent the frame, b2 flips the reading.
+constexpr unsigned kDirectionSideBit = 0x01;
+constexpr unsigned kDirectionReadingBit = 0x04;
+
+// Frame octets.
+constexpr std::size_t kAddressOctet0 = 0;
+constexpr std::size_t kAddressOctet1 = 1;
+constexpr std::size_t kControlOctet = 2;
+constexpr std::size_t kSecondControlOctet = 3;
+
+// Address field.
+constexpr unsigned kCommandResponseBit = 0x02;
+constexpr unsigned kSapiShift = 2;
+constexpr unsigned kTeiShift = 1;
+constexpr char kAddressSeparator = '-';
+
+// Control field.
+constexpr unsigned kInformationFormatMask = 0x01;   // clear: I frame
+constexpr unsigned kFrameFormatMask = 0x03;
+constexpr unsigned kSupervisoryFormat = 0x01;
+constexpr unsigned kSupervisoryFunctionShift = 2;
+constexpr unsigned kSupervisoryFunctionMask = 0x03;
+constexpr unsigned kUnnumberedKeyShift = 2;
+constexpr unsigned kUnnumberedKeyMask = 0x3B;
+constexpr unsigned kUnnumberedPollFinalBit = 0x10;
+constexpr unsigned kSequencePollFinalBit = 0x01;   // of the second control octet
+constexpr unsigned kSequenceShift = 1;
+constexpr unsigned kPollFinalIgnoredMask = 0xEF;   // the control octet without its P/F bit
+constexpr unsigned kUnnumberedInformation = 0x03;  // UI
+
+// TEI management: SAPI 63, the group TEI 127, a UI frame, management entity 0x0F.
+constexpr unsigned kSapiMask = 0xFC;
+constexpr unsigned kManagementSapiBits = 0xFC;
+constexpr unsigned kTeiMask = 0xFE;
+constexpr unsigned kGroupTeiBits = 0xFE;
+constexpr std::uint8_t kManagementEntity = 0x0F;
+constexpr std::size_t kTeiReferenceHighOctet = 4;
+constexpr std::size_t kTeiReferenceLowOctet = 5;
+constexpr std::size_t kTeiMessageTypeOctet = 6;
+constexpr std::size_t kTeiActionOctet = 7;
+constexpr unsigned kTeiReferenceHighFactor = 256;
+constexpr unsigned kTeiActionShift = 1;
+
+// Where the Q.931 message starts.
+constexpr std::uint32_t kInformationLayer3Offset = 4;
+constexpr std::uint32_t kUnnumberedLayer3Offset = 3;
+
+// kAddressFormat, by hand: the SAPI is below 100, the TEI below 1000.
+TextRef AppendAddressText(FrameDecode& out)
+{
+    constexpr std::size_t kSapiDigits = 2;
+    constexpr std::size_t kTeiDigits = 3;
+    std::array<char, kSapiDigits + 1 + kTeiDigits + 1 + 1> text{};
+    char* p = text.data();
+    PutDigits<kSapiDigits>(p, static_cast<unsigned long>(out.sapi));
+    p += kSapiDigits;
+    *p++ = kAddressSeparator;
+    PutDigits<kTeiDigits>(p, static_cast<unsigned long>(out.tei));
+    p += kTeiDigits;
+    *p++ = kAddressSeparator;
+    *p = out.commandResponse;
+    return AppendText(out, std::string_view(text.data(), text.size()));
+}
+
+// kSequenceFormat, by hand: sequence numbers are below 1000.
+TextRef AppendSequenceText(FrameDecode& out, int sequence)
+{
+    constexpr std::size_t kSequenceDigits = 3;
+    std::array<char, kSequenceDigits> text{};
+    PutDigits<kSequenceDigits>(text.data(), static_cast<unsigned long>(sequence));
+    return AppendText(out, std::string_view(text.data(), text.size()));
+}
+
+char BitCharacter(unsigned bit)
+{
+    return bit != 0 ? '1' : '0';
+}
+
+bool IsFromNetwork(std::uint8_t direction)
+{
+    return ((direction & kDirectionSideBit) != 0) != ((direction & kDirectionReadingBit) != 0);
+}
+
+// The C/R bit means command when it is 1 from the network side and 0 from the terminal side.
+char CommandResponseLetter(bool fromNetwork, std::uint8_t o0)
+{
+    const bool commandResponseBit = (o0 & kCommandResponseBit) != 0;
+    return fromNetwork != commandResponseBit ? kResponseLetter : kCommandLetter;
+}
+
+void DecodeAddress(const OctetReader& frame, bool fromNetwork, FrameDecode& out)
+{
+    const std::optional<std::uint8_t> o0 = frame.At(kAddressOctet0);
+    if (!o0)
+        return;
+    out.sapi = *o0 >> kSapiShift;
+    out.commandResponse = CommandResponseLetter(fromNetwork, *o0);
+    const std::optional<std::uint8_t> o1 = frame.At(kAddressOctet1);
+    if (!o1)
+        return;
+    out.tei = *o1 >> kTeiShift;
+    out.address = AppendAddressText(out);
+}
+
+// P/F and N(R) of I and S frames, from the second control octet.
+void DecodeSecondControlOctet(const OctetReader& frame, FrameDecode& out)
+{
+    const std::optional<std::uint8_t> o3 = frame.At(kSecondControlOctet);
+    if (!o3)
+        return;
+    out.pollFinal = BitCharacter(*o3 & kSequencePollFinalBit);
+    out.recvSeq = *o3 >> kSequenceShift;
+    out.recvSeqText = AppendSequenceText(out, out.recvSeq);
+}
+
+void DecodeControlField(const OctetReader& frame, FrameDecode& out)
+{
+    const std::optional<std::uint8_t> o2 = frame.At(kControlOctet);
+    if (!o2)
+        return;
+    if ((*o2 & kInformationFormatMask) == 0) {
+        out.frameClass = FrameClass::Information;
+        out.frameType = kInformationFrameName;
+        out.sendSeq = *o2 >> kSequenceShift;
+        out.sendSeqText = AppendSequenceText(out, out.sendSeq);
+        DecodeSecondControlOctet(frame, out);
+    } else if ((*o2 & kFrameFormatMask) == kSupervisoryFormat) {
+        out.frameClass = FrameClass::Supervisory;
+        out.frameType = SupervisoryFrameName((*o2 >> kSupervisoryFunctionShift) & kSupervisoryFunctionMask);
+        DecodeSecondControlOctet(frame, out);
+    } else {
+        out.frameClass = FrameClass::Unnumbered;
+        out.frameType = UnnumberedFrameName((*o2 >> kUnnumberedKeyShift) & kUnnumberedKeyMask);
+        out.pollFinal = BitCharacter(*o2 & kUnnumberedPollFinalBit);
+    }
+}
+
+bool IsUnnumberedInformation(std::uint8_t o2)
+{
+    return (o2 & kPollFinalIgnoredMask) == kUnnumberedInformation;
+}
+
+bool IsTeiManagementFrame(const OctetReader& frame)
+{
+    const std::optional<std::uint8_t> o0 = frame.At(kAddressOctet0);
+    const std::optional<std::uint8_t> o1 = frame.At(kAddressOctet1);
+    const std::optional<std::uint8_t> o2 = frame.At(kControlOctet);
+    const std::optional<std::uint8_t> o3 = frame.At(kSecondControlOctet);
+    return o0 && o1 && o2 && o3 && (*o0 & kSapiMask) == kManagementSapiBits &&
+           (*o1 & kTeiMask) == kGroupTeiBits && IsUnnumberedInformation(*o2) && *o3 == kManagementEntity;
+}
+
+void DecodeTeiManagement(const OctetReader& frame, FrameDecode& out)
+{
+    out.teiManagement = true;
+    const std::optional<std::uint8_t> high = frame.At(kTeiReferenceHighOctet);
+    const std::optional<std::uint8_t> low = frame.At(kTeiReferenceLowOctet);
+    const std::optional<std::uint8_t> type = frame.At(kTeiMessageTypeOctet);
+    const std::optional<std::uint8_t> action = frame.At(kTeiActionOctet);
+    if (high && low)
+        out.teiReference = static_cast<int>(*high * kTeiReferenceHighFactor + *low);
+    if (action)
+        out.teiAction = *action >> kTeiActionShift;
+    if (type)
+        out.teiMessage = TeiMessageName(*type);
+    if (out.teiMessage.empty() || out.teiReference < 0 || out.teiAction < 0)
+        return;
+    // teiMessage views a string literal, so it is terminated.
+    out.message = AppendLaidOutText(out, kTeiMessageFormat, out.teiMessage.data(),
+                                    static_cast<unsigned>(out.teiReference), out.teiAction);
+}
+
+// Offset of the Q.931 message for I and UI frames; none for the other frames.
+std::optional<std::uint32_t> Layer3Offset(const OctetReader& frame)
+{
+    const std::optional<std::uint8_t> o2 = frame.At(kControlOctet);
+    if (!o2)
+        return std::nullopt;
+    if ((*o2 & kInformationFormatMask) == 0)
+        return kInformationLayer3Offset;
+    if (IsUnnumberedInformation(*o2))
+        return kUnnumberedLayer3Offset;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void FrameDecode::Clear()
+{
+    std::string keptText = std::move(text);
+    std::vector<ElementDecode> keptElements = std::move(elements);
+    *this = FrameDecode();
+    keptText.clear();
+    keptElements.clear();
+    text = std::move(keptText);
+    elements = std::move(keptElements);
+}
+
+int DecodeLapdFrame(std::span<const std::uint8_t> frame, std::uint8_t direction, unsigned options,
+                    FrameDecode& out)
+{
+    out.Clear();
+    const OctetReader octets(frame);
+    const bool fromNetwork = IsFromNetwork(direction);
+    out.source = fromNetwork ? kSourceNetwork : kSourceTerminal;
+    DecodeAddress(octets, fromNetwork, out);
+    DecodeControlField(octets, out);
+
+    if (IsTeiManagementFrame(octets)) {
+        DecodeTeiManagement(octets, out);
+        return kDecodeResult;
+    }
+    const std::optional<std::uint32_t> layer3Offset = Layer3Offset(octets);
+    if (!layer3Offset)
+        return kDecodeResult;
+    out.hasLayer3 = true;
+    out.layer3Offset = *layer3Offset;
+    DecodeMessageHeader(octets.From(*layer3Offset), out);
+    DecodeInformationElements(frame, *layer3Offset, options, out);
+    return kDecodeResult;
+}
+
+}  // namespace tovik
