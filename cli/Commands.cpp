@@ -10,6 +10,8 @@ namespace {
 constexpr std::array kCommands{
     Command{"records", "[--json] FILE.log", "print every record of a trace log as the record objects see it",
             RunRecords},
+    Command{"simulate", "[--seconds N] [--layer1] OUT.log",
+            "record N seconds of the simulated adapter's line into a trace log", RunSimulate},
 };
 
 void PrintUsage(std::FILE* stream)

@@ -32,5 +32,6 @@ std::span<const Command> AllCommands();
 int RunTovik(std::span<const std::string_view> argv, const CommandIo& io);
 
 int RunRecords(std::span<const std::string_view> args, const CommandIo& io);
+int RunSimulate(std::span<const std::string_view> args, const CommandIo& io);
 
 }  // namespace tovik::cli

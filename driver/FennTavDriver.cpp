@@ -33,13 +33,14 @@ FennTavDriver::FennTavDriver(DriverConfig config) : m_config(std::move(config))
         adapter.model = std::make_unique<LineModel>(adapterConfig.line);
         m_adapters.push_back(std::move(adapter));
     }
+    m_adapterTimes = std::make_unique<std::atomic<std::uint32_t>[]>(m_adapters.size());
     m_worker = std::thread([this] { WorkerLoop(); });
 }
 
 FennTavDriver::~FennTavDriver()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_inboxMutex);
         m_stop = true;
     }
     m_wake.notify_all();
@@ -48,14 +49,12 @@ FennTavDriver::~FennTavDriver()
 
 std::uint32_t FennTavDriver::AdapterTime(unsigned adapter) const
 {
-    std::lock_guard lock(m_mutex);
-    return adapter < m_adapters.size() ? m_adapters[adapter].tick : 0;
+    return adapter < m_adapters.size() ? m_adapterTimes[adapter].load(std::memory_order_relaxed) : 0;
 }
 
 std::uint64_t FennTavDriver::DroppedTraceEvents() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_dropped;
+    return m_dropped.load(std::memory_order_relaxed);
 }
 
 // ---- Channel side ---------------------------------------------------------------------------
@@ -69,8 +68,26 @@ void FennTavDriver::Control(const RequestPtr& request)
 {
     m_tap.Received(*request);
     {
-        std::lock_guard lock(m_mutex);
-        m_inbox.push_back(request);
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(InboxItem{InboxItem::Kind::Request, request, request->Handle()});
+    }
+    m_wake.notify_one();
+}
+
+void FennTavDriver::Cancelled(const RequestPtr& request)
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(InboxItem{InboxItem::Kind::Cancelled, request, request->Handle()});
+    }
+    m_wake.notify_one();
+}
+
+void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(InboxItem{InboxItem::Kind::HandleClosed, nullptr, handle});
     }
     m_wake.notify_one();
 }
@@ -80,10 +97,8 @@ void FennTavDriver::Forget(std::vector<RequestPtr>& list, const RequestPtr& requ
     std::erase(list, request);
 }
 
-void FennTavDriver::Cancelled(const RequestPtr& request)
+void FennTavDriver::ForgetRequest(const RequestPtr& request)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase(m_inbox, request);
     Forget(m_lostReads, request);
     for (auto& [id, connection] : m_connections) {
         if (connection.read == request)
@@ -92,10 +107,8 @@ void FennTavDriver::Cancelled(const RequestPtr& request)
     }
 }
 
-void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
+void FennTavDriver::ForgetHandle(platform::DeviceHandleId handle)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_inbox, [handle](const RequestPtr& r) { return r->Handle() == handle; });
     std::erase_if(m_lostReads, [handle](const RequestPtr& r) { return r->Handle() == handle; });
     for (auto it = m_registrations.begin(); it != m_registrations.end();) {
         if (it->second.handle != handle) {
@@ -114,20 +127,38 @@ void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
 
 // ---- Worker ---------------------------------------------------------------------------------
 
+void FennTavDriver::Process(const InboxItem& item)
+{
+    switch (item.kind) {
+    case InboxItem::Kind::Request: Handle(item.request); break;
+    case InboxItem::Kind::Cancelled: ForgetRequest(item.request); break;
+    case InboxItem::Kind::HandleClosed: ForgetHandle(item.handle); break;
+    }
+}
+
 void FennTavDriver::WorkerLoop()
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_stop) {
-        Clock::time_point wake = Advance(Clock::now());
-        while (!m_inbox.empty()) {
-            RequestPtr request = std::move(m_inbox.front());
-            m_inbox.pop_front();
-            Handle(request);
+    std::deque<InboxItem> items;
+    for (;;) {
+        {
+            std::lock_guard lock(m_inboxMutex);
+            if (m_stop)
+                return;
+            items.swap(m_inbox);
         }
+        Clock::time_point wake = Advance(Clock::now());
+        for (const InboxItem& item : items)
+            Process(item);
+        items.clear();
         DeliverReads();
-        if (!m_inbox.empty() || wake <= Clock::now())
-            continue;
-        m_wake.wait_until(lock, wake);
+        for (std::size_t i = 0; i < m_adapters.size(); ++i)
+            m_adapterTimes[i].store(m_adapters[i].tick, std::memory_order_relaxed);
+
+        std::unique_lock lock(m_inboxMutex);
+        if (m_stop)
+            return;
+        if (m_inbox.empty() && wake > Clock::now())
+            m_wake.wait_until(lock, wake);
     }
 }
 
@@ -208,7 +239,7 @@ void FennTavDriver::Dispatch(unsigned adapter, const SimEvent& event)
         if (connection.adapter != adapter || (connection.traceMask & bit) == 0)
             continue;
         if (connection.queuedTrace >= kMaxQueuedTrace) {
-            ++m_dropped;
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         DriverMessage message;

@@ -1,8 +1,9 @@
 #pragma once
 // The simulated FennTav adapter driver, served as the device "\\.\FENNTAV".
 //
-// Every control request is queued to the driver's worker thread, which completes it the way a
-// kernel driver completes overlapped I/O: register, open, close and unregister at once; a write
+// Every control request (and every cancel and handle close) is queued to the driver's worker
+// thread, which alone holds the driver's state and completes each request the way a kernel driver
+// completes overlapped I/O: register, open, close and unregister at once; a write
 // once its management message has been taken (its answer is queued for the connection); a read
 // when the connection has a message, the answers and trace events in the order they arose. A read
 // ends with kErrorOperationAborted when its connection is closed; the channel ends it the same way
@@ -21,6 +22,7 @@
 #include "driver/TraceSource.h"
 #include "platform/DeviceChannel.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -90,8 +92,17 @@ private:
     struct Registration {
         platform::DeviceHandleId handle = 0;
     };
+    // The channel's calls only queue work; everything else belongs to the worker thread.
+    struct InboxItem {
+        enum class Kind { Request, Cancelled, HandleClosed } kind;
+        RequestPtr request;
+        platform::DeviceHandleId handle = 0;
+    };
 
     void WorkerLoop();
+    void Process(const InboxItem& item);
+    void ForgetRequest(const RequestPtr& request);
+    void ForgetHandle(platform::DeviceHandleId handle);
     Clock::time_point Advance(Clock::time_point now);
     bool Consuming(unsigned adapter, bool* room) const;
     void Dispatch(unsigned adapter, const SimEvent& event);
@@ -121,17 +132,21 @@ private:
     const DriverConfig m_config;
     DriverTap m_tap;
 
-    mutable std::mutex m_mutex;
+    std::mutex m_inboxMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    std::deque<RequestPtr> m_inbox;
+    std::deque<InboxItem> m_inbox;
+
     std::vector<RequestPtr> m_lostReads;  // the dropped-read fault keeps them here
     std::map<std::uint32_t, Registration> m_registrations;
     std::map<std::uint32_t, Connection> m_connections;
     std::vector<Adapter> m_adapters;
     std::uint32_t m_nextRegistration = 0x46540001;
     std::uint32_t m_nextConnection = 0x101;
-    std::uint64_t m_dropped = 0;
+
+    // Published by the worker for the accessors.
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_adapterTimes;
+    std::atomic<std::uint64_t> m_dropped{0};
 
     std::thread m_worker;  // last: starts once everything above exists
 };

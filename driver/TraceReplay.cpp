@@ -53,6 +53,7 @@ bool TraceReplay::OpenPass()
         return false;
     }
     m_reader = std::make_unique<tracefile::TraceLogReader>(m_file, tracefile::ReaderColumn::LogLoader);
+    m_reader->SetReporting(false);  // a driver shows no message boxes
     if (!m_reader->HasBuffer() || !m_reader->ReadFileHeader()) {
         ClosePass();
         return false;

@@ -4,7 +4,7 @@
 // events. Records keep the spacing of their time stamps (seconds; hundredths where recorded), the
 // first one at the start time; the driver's pace then applies as for generated traffic. Other
 // record types have no event and are passed over. The log is read record by record with the trace
-// log reader; a broken record ends the replay there, with the reader's message.
+// log reader; a broken record ends the replay there, silently.
 
 #include "driver/TraceSource.h"
 #include "tracefile/RecordReader.h"

@@ -1,0 +1,62 @@
+#include "driver/TraceRecorder.h"
+
+#include "driver/SimEvent.h"
+#include "platform/ByteOrder.h"
+#include "tracefile/RecordWriter.h"
+#include "tracefile/TraceLogHeader.h"
+
+namespace tovik::driver {
+
+TraceRecorder::~TraceRecorder()
+{
+    Close();
+}
+
+bool TraceRecorder::Create(const std::string& path)
+{
+    Close();
+    m_failed = false;
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file)
+        return false;
+    tracefile::FileHeader header = tracefile::BuildFileHeaderNow();
+    tracefile::RecordStamp now = tracefile::StampNow(0);
+    m_startSecondOfDay = (now.hour * 60L + now.minute) * 60L + now.second;
+    m_sequence = 1;
+    m_records = 0;
+    if (std::fwrite(header.data(), 1, header.size(), m_file) != header.size())
+        m_failed = true;
+    return !m_failed;
+}
+
+bool TraceRecorder::Append(std::span<const std::uint8_t> event, std::uint16_t dataLength)
+{
+    if (!m_file || event.size() < tav::kEventHeaderSize)
+        return false;
+    long second = (m_startSecondOfDay + ReadLe32(event.data() + kEventOffTime) / 100) % (24L * 3600);
+    tracefile::RecordStamp stamp{m_sequence, static_cast<std::uint8_t>(second / 3600),
+                                 static_cast<std::uint8_t>(second / 60 % 60), static_cast<std::uint8_t>(second % 60)};
+    auto record = tracefile::BuildRecordForEvent(event, dataLength, stamp);
+    if (!record)
+        return false;
+    ++m_sequence;  // wraps from 65535 to 0 like the library's counter
+    std::vector<std::uint8_t> bytes = record->Flatten();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        m_failed = true;
+        return false;
+    }
+    ++m_records;
+    return true;
+}
+
+bool TraceRecorder::Close()
+{
+    if (!m_file)
+        return !m_failed;
+    if (std::fclose(m_file) != 0)
+        m_failed = true;
+    m_file = nullptr;
+    return !m_failed;
+}
+
+}  // namespace tovik::driver

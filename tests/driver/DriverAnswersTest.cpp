@@ -1,0 +1,337 @@
+// Every management message is answered once, in the header it came with, carrying the status and
+// statistics blocks of a line that moves.
+
+#include "tests/driver/DriverTestSupport.h"
+
+#include "driver/FrameBuilder.h"
+#include "platform/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace tovik::test {
+namespace {
+
+using namespace tovik::driver;
+
+std::vector<std::uint8_t> WithData(const std::vector<std::uint8_t>& header, const std::vector<std::uint8_t>& data)
+{
+    std::vector<std::uint8_t> message(header.size() + data.size());
+    std::copy(header.begin(), header.end(), message.begin());
+    std::copy(data.begin(), data.end(), message.begin() + static_cast<long>(header.size()));
+    return message;
+}
+
+// The link configuration body for texts "ab" and "1234567" (first, second).
+std::vector<std::uint8_t> LinkConfigBody()
+{
+    const std::uint8_t elements[] = {0xFA, 7, '1', '2', '3', '4', '5', '6', '7', 0, 0, 0,
+                                     0xFB, 0, 0,   0,   0xFC, 2,  'a', 'b'};
+    std::vector<std::uint8_t> body(tav::kLinkConfigFixedSize + sizeof elements + tav::kLinkConfigTrailerSize, 0);
+    std::memcpy(body.data(), tav::kLinkConfigFixed, tav::kLinkConfigFixedSize);
+    std::memcpy(body.data() + tav::kLinkConfigFixedSize, elements, sizeof elements);
+    return body;
+}
+
+std::uint32_t Word(const ReadMessage& message, std::size_t dataOffset)
+{
+    return ReadLe32(message.Data().data() + dataOffset);
+}
+
+TEST(DriverAnswers, EveryRequestIsAnsweredOnceInItsHeaderLayout)
+{
+    std::vector<std::uint8_t> badAddressing = LineMessage(tav::kOpLineGetStatus);
+    WriteLe32(badAddressing.data() + tav::kMsgOffAddressing, 0x12);
+    std::vector<std::uint8_t> brokenBody = LinkConfigBody();
+    brokenBody[8] = 0xFB;
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> message;
+        std::uint16_t headerLength;
+        std::uint16_t dataLength;
+        std::uint32_t status;
+    };
+    const Case cases[] = {
+        {"line status", LineMessage(tav::kOpLineGetStatus), 16, tav::kLineStatusMinSize, 0},
+        {"link 1 status", LineMessage(tav::kOpLinkGetStatus, 1), 16, tav::kLinkStatusMinSize, 0},
+        {"link 2 status", LineMessage(tav::kOpLinkGetStatus, 2), 16, tav::kLinkStatusMinSize, 0},
+        {"line statistics", LineMessage(tav::kOpLineGetStatistics), 16, tav::kLineStatsSize, 0},
+        {"link 1 statistics", LineMessage(tav::kOpLinkGetStatistics, 1), 16, tav::kLinkStatsSize, 0},
+        {"link 2 statistics", LineMessage(tav::kOpLinkGetStatistics, 2), 16, tav::kLinkStatsSize, 0},
+        {"zero line statistics", LineMessage(tav::kOpLineZeroStatistics), 16, 0, 0},
+        {"zero link 2 statistics", LineMessage(tav::kOpLinkZeroStatistics, 2), 16, 0, 0},
+        {"line enable", LineMessage(tav::kOpLineEnable), 16, 0, 0},
+        {"line configuration", WithData(LineMessage(tav::kOpLineSetConfig), {0x45, 0x23, 0, 0}), 16, 0, 0},
+        {"link configuration", WithData(LineMessage(tav::kOpLinkSetConfig, 1), LinkConfigBody()), 16, 0, 0},
+        {"trace enable", TraceControlMessage(tav::kTraceMaskAscii), 20, 0, 0},
+        {"trace disable", TraceControlMessage(0), 20, 0, 0},
+        {"GSM close", GsmMessage(tav::kGsmClose), 12, 0, 0},
+        {"GSM open", GsmMessage(tav::kGsmOpen), 12, 8, 0},
+        {"line disable", LineMessage(tav::kOpLineDisable), 16, 0, 0},
+        {"unknown opcode", LineMessage(0x9A00), 16, 0, kStatusUnknownOpcode},
+        {"unknown GSM command", GsmMessage(3), 12, 0, kStatusUnknownOpcode},
+        {"link 3", LineMessage(tav::kOpLinkGetStatus, 3), 16, 0, kStatusBadLink},
+        {"link statistics of the line", LineMessage(tav::kOpLinkGetStatistics, 0), 16, 0, kStatusBadLink},
+        {"addressing without 0x11", badAddressing, 16, 0, kStatusBadParameter},
+        {"line configuration without its word", LineMessage(tav::kOpLineSetConfig), 16, 0, kStatusBadParameter},
+        {"link configuration out of order", WithData(LineMessage(tav::kOpLinkSetConfig, 2), brokenBody), 16, 0,
+         kStatusBadParameter},
+        {"trace control with a line header", LineMessage(tav::kOpLineTraceControl), 16, 0, kStatusBadParameter},
+    };
+
+    DriverSession session(FastConfig());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadMessage answer;
+        ASSERT_TRUE(session.Exchange(c.message, c.headerLength, answer));
+        EXPECT_EQ(answer.headerLength, c.headerLength);
+        EXPECT_EQ(answer.dataLength, c.dataLength);
+        EXPECT_EQ(answer.Status(), c.status);
+        // The header comes back as it was sent, but for the status word.
+        std::vector<std::uint8_t> header(answer.bytes.begin(), answer.bytes.begin() + answer.headerLength);
+        std::vector<std::uint8_t> sent(c.message.begin(), c.message.begin() + c.headerLength);
+        std::memset(header.data() + tav::kMsgOffStatus, 0, 4);
+        EXPECT_EQ(header, sent);
+    }
+    EXPECT_FALSE(session.Next(1000)) << "no answer beyond one per request";
+}
+
+TEST(DriverAnswers, StatusFollowsTheLineAsItComesUp)
+{
+    DriverSession session(FastConfig(ScenarioKind::Idle));
+    ReadMessage answer;
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    auto data = answer.Data();
+    EXPECT_EQ(data[tav::kLineStatusOffCode], tav::kLineLayer1Inactive) << "layer 1 starts half a second in";
+    EXPECT_EQ(data[tav::kLineStatusOffReceive], tav::kReceiveInfo0);
+
+    ASSERT_TRUE(session.EnableTrace());
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) {
+        return e.type == tav::kEventLayer1 && e.data[0] == tav::kReceiveInfo4;
+    }));
+    // The line runs ahead of the reader a little: what the exchange passes over counts too.
+    std::vector<TraceEvent> passed;
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer, &passed));
+    data = answer.Data();
+    EXPECT_GE(data[tav::kLineStatusOffCode], tav::kLineLayer1Active);
+    EXPECT_EQ(data[tav::kLineStatusOffReceive], tav::kReceiveInfo4);
+    EXPECT_EQ(data[tav::kLineStatusOffTransmit], tav::kTransmitInfo3);
+
+    int answers = 0;
+    for (const TraceEvent& e : passed)
+        answers += IsEndpointAnswer(e) ? 1 : 0;
+    if (answers < 2) {
+        ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; }));
+    }
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer3Active);
+    for (unsigned link : {1u, 2u}) {
+        ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatus, link), 16, answer));
+        EXPECT_GE(answer.Data()[tav::kLinkStatusOffLayer2], tav::kL2MultipleFrameEstablished) << "link " << link;
+        EXPECT_EQ(answer.Data()[tav::kLinkStatusOffLayer3], tav::kL3Active) << "link " << link;
+    }
+}
+
+struct LinkTraffic {
+    std::uint32_t fromTe = 0;
+    std::uint32_t fromNt = 0;
+    std::uint32_t octetsIn = 0;
+    std::uint32_t lastPoll = 0;
+};
+
+LinkTraffic CountLink(const std::vector<TraceEvent>& seen, int tei)
+{
+    LinkTraffic traffic;
+    for (const TraceEvent& e : seen) {
+        if (e.type != tav::kEventDChannel || Tei(e) != tei || (e.data[0] >> 2) != kSapiCallControl)
+            continue;
+        ++((e.direction & 1) ? traffic.fromNt : traffic.fromTe);
+        if (e.direction & 1)
+            traffic.octetsIn += static_cast<std::uint32_t>(e.data.size());
+        if (IsPollResponse(e))
+            traffic.lastPoll = e.time;
+    }
+    return traffic;
+}
+
+TEST(DriverAnswers, CountersGrowWithTrafficAndZeroOnRequest)
+{
+    constexpr int kLink2Tei = kTeiFirstAutomatic + 1;
+    DriverSession session(FastConfig(ScenarioKind::Idle));
+    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskDChannel));
+    // Up to the second terminal's first idle poll; the line is quiet for seconds after a poll.
+    std::vector<TraceEvent> seen;
+    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsPollResponse(e) && Tei(e) == kLink2Tei; },
+                                       &seen));
+    ReadMessage answer;
+    // Without a trace the clock follows the real one; what the line ran ahead is drained here.
+    ASSERT_TRUE(session.Exchange(TraceControlMessage(0), 20, answer, &seen));
+    LinkTraffic traffic = CountLink(seen, kLink2Tei);
+
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 2), 16, answer));
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffOutPacketTotal), traffic.fromTe);
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInPacketTotal), traffic.fromNt);
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInOctets), traffic.octetsIn);
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInPackets), 1u) << "the endpoint identifier answer";
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffOutPackets), 1u) << "the SPID";
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffMtu), 260u);
+    EXPECT_EQ(answer.Data()[tav::kLinkStatsOffType], tav::kLinkTypeLapd);
+    // The link last changed when a poll's answer ended timer recovery.
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffLastChange), traffic.lastPoll);
+
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatistics), 16, answer));
+    EXPECT_EQ(answer.Data()[tav::kLineStatsOffType], tav::kLineTypeST);
+    EXPECT_GT(Word(answer, 0), 0u);
+    EXPECT_GT(Word(answer, tav::kLineStatsOffLastChange), 0u);
+
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkZeroStatistics, 2), 16, answer));
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineZeroStatistics), 16, answer));
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 2), 16, answer));
+    for (std::size_t offset = tav::kLinkStatsOffInOctets; offset <= tav::kLinkStatsOffOutErrors; offset += 4)
+        EXPECT_EQ(Word(answer, offset), 0u) << "counter at " << offset;
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffLastChange), traffic.lastPoll) << "zeroing is no change of the link";
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 1), 16, answer));
+    EXPECT_GT(Word(answer, tav::kLinkStatsOffOutPacketTotal), 0u) << "link 1 keeps its counters";
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatistics), 16, answer));
+    EXPECT_EQ(Word(answer, 0), 0u);
+
+    // Traffic after the zeroing counts from zero again.
+    seen.clear();
+    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskDChannel));
+    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsPollResponse(e) && Tei(e) == kLink2Tei; },
+                                       &seen));
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 2), 16, answer, &seen));
+    traffic = CountLink(seen, kLink2Tei);
+    EXPECT_GE(traffic.fromTe, 1u);
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffOutPacketTotal), traffic.fromTe);
+    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInPacketTotal), traffic.fromNt);
+}
+
+TEST(DriverAnswers, LineDisableTakesLayer1DownAndEnableBringsItBack)
+{
+    DriverSession session(FastConfig(ScenarioKind::Idle));
+    ASSERT_TRUE(session.EnableTrace());
+    int answers = 0;
+    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; }));
+
+    ReadMessage answer;
+    std::vector<TraceEvent> seen;
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineDisable), 16, answer, &seen));
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.type == tav::kEventLayer1; }, &seen));
+    EXPECT_EQ(seen.back().data[0], tav::kReceiveInfo0);
+    EXPECT_EQ(seen.back().data[1], tav::kTransmitInfo0);
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer1Inactive);
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatus, 1), 16, answer));
+    EXPECT_EQ(answer.Data()[tav::kLinkStatusOffLayer2], tav::kL2TeiAssigned) << "the TEI outlives layer 1";
+    EXPECT_EQ(answer.Data()[tav::kLinkStatusOffLayer3], tav::kL3Inactive);
+
+    seen.clear();
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineEnable), 16, answer));
+    answers = 0;
+    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; },
+                                       &seen));
+    bool askedForTei = false;
+    bool establishedAgain = false;
+    for (const TraceEvent& e : seen) {
+        askedForTei = askedForTei || IsTeiMessage(e, 1);
+        establishedAgain = establishedAgain || IsUFrame(e, static_cast<std::uint8_t>(UnnumberedType::SABME));
+    }
+    EXPECT_FALSE(askedForTei);
+    EXPECT_TRUE(establishedAgain);
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer3Active);
+}
+
+TEST(DriverAnswers, LineDownScenarioNeverHearsTheNetwork)
+{
+    DriverSession session(FastConfig(ScenarioKind::LineDown));
+    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskLayer1));
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.type == tav::kEventLayer1; }));
+    ReadMessage answer;
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer1Inactive);
+    EXPECT_EQ(answer.Data()[tav::kLineStatusOffReceive], tav::kReceiveInfo0);
+    EXPECT_EQ(answer.Data()[tav::kLineStatusOffTransmit], tav::kTransmitInfo1);
+    EXPECT_FALSE(session.Next(1000));
+}
+
+TEST(DriverAnswers, TraceMaskSelectsTheEventKinds)
+{
+    struct Case {
+        std::uint32_t mask;
+        std::vector<std::uint32_t> types;
+    };
+    const Case cases[] = {
+        {tav::kTraceMaskDChannel, {tav::kEventDChannel}},
+        {tav::kTraceMaskAscii, {tav::kEventAscii}},
+        {tav::kTraceMaskLayer1, {tav::kEventLayer1}},
+        {tav::kTraceMaskDChannel | tav::kTraceMaskLayer1, {tav::kEventDChannel, tav::kEventLayer1}},
+        {tav::kTraceMaskAll, {tav::kEventDChannel, tav::kEventAscii, tav::kEventLayer1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        DriverSession session(FastConfig(ScenarioKind::Idle));
+        ASSERT_TRUE(session.EnableTrace(c.mask));
+        std::set<std::uint32_t> types;
+        // The first twelve seconds: activation, data links, the first idle polls.
+        while (auto message = session.Next(1000)) {
+            auto event = AsTraceEvent(*message);
+            ASSERT_TRUE(event);
+            if (event->time > 1200)
+                break;
+            types.insert(event->type);
+            if (c.mask == tav::kTraceMaskLayer1 && event->data[0] == tav::kReceiveInfo4)
+                break;
+        }
+        EXPECT_EQ(std::vector<std::uint32_t>(types.begin(), types.end()), c.types);
+    }
+}
+
+TEST(DriverAnswers, TraceEventsAreLaidOutAsTheRecordWritersReadThem)
+{
+    DriverSession session(FastConfig());
+    ASSERT_TRUE(session.EnableTrace());
+    std::vector<TraceEvent> seen;
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.time > 6000; }, &seen));
+    std::uint32_t lastTime = 0;
+    for (const TraceEvent& e : seen) {
+        EXPECT_EQ(e.raw.headerLength, tav::kEventHeaderSize);
+        EXPECT_EQ(e.raw.dataLength, e.data.size());
+        EXPECT_LE(e.raw.bytes.size(), tav::kMaxReadMessage);
+        EXPECT_EQ(e.channel & 0x7, 0u);
+        EXPECT_GE(e.time, lastTime);
+        lastTime = e.time;
+        if (e.type == tav::kEventDChannel) {
+            EXPECT_TRUE(e.direction == kDirectionFromTe || e.direction == kDirectionFromNt);
+            EXPECT_GE(e.data.size(), 3u);
+            EXPECT_LE(e.data.size(), 280u);
+        }
+    }
+}
+
+TEST(DriverAnswers, GsmCloseEndsTheTraceAndTheLine)
+{
+    DriverSession session(FastConfig());
+    ASSERT_TRUE(session.EnableTrace());
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.time > 500; }));
+    ReadMessage answer;
+    ASSERT_TRUE(session.Exchange(GsmMessage(tav::kGsmClose), 12, answer));
+    EXPECT_FALSE(session.Next(1000));
+    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    // A new GSM open starts the line afresh.
+    ASSERT_TRUE(session.Exchange(GsmMessage(tav::kGsmOpen), 12, answer));
+    ASSERT_TRUE(session.EnableTrace());
+    auto first = session.Next();
+    ASSERT_TRUE(first);
+    auto event = AsTraceEvent(*first);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->type, tav::kEventLayer1);
+    EXPECT_EQ(event->time, 50u);
+}
+
+}  // namespace
+}  // namespace tovik::test
