@@ -3,6 +3,7 @@
 #include "bench/RealisticTrace.h"
 #include "trace/CTraceBuffer.h"
 #include "trace/CTraceRecord.h"
+#include "trace/RecordArena.h"
 #include "trace/FrameDecode.h"
 #include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
@@ -38,7 +39,7 @@ void BM_BuildAndDecodeRecords(benchmark::State& state)
 {
     const Bytes log = tovik::tracegen::BuildRealisticTraceLog(100000);
     const auto records = SplitRecords(log);
-    std::pmr::monotonic_buffer_resource arena(64 * 1024);  // as the record list allocates
+    tovik::RecordArena arena;  // as the record list allocates
     std::vector<tovik::RecordPtr> kept;
     kept.reserve(records.size());
     std::size_t i = 0;
@@ -48,7 +49,7 @@ void BM_BuildAndDecodeRecords(benchmark::State& state)
             i = 0;
             state.PauseTiming();
             kept.clear();
-            arena.release();
+            arena.Release();
             state.ResumeTiming();
         }
     }

@@ -40,9 +40,7 @@ int CAsciiTraceRecord::Decode(const tracefile::RecordView&, unsigned)
         ShortenData();
     std::string message;
     RenderAsciiMessage(GetData(), GetDataLength(), message);
-    std::array<std::string_view, kSummaryTextCount> texts{};
-    texts[static_cast<std::size_t>(SummaryText::Message)] = message;
-    StoreTexts(texts);
+    StoreMessage(message);
     return 0;
 }
 

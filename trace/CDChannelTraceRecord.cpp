@@ -2,7 +2,6 @@
 
 #include "trace/FrameDecode.h"
 
-#include <cstring>
 #include <new>
 
 namespace tovik {
@@ -32,32 +31,34 @@ int CDChannelTraceRecord::Decode(const tracefile::RecordView& raw, unsigned opti
 
 void CDChannelTraceRecord::Keep(const FrameDecode& decode)
 {
-    std::array<std::string_view, kSummaryTextCount> texts{};
-    auto set = [&texts](SummaryText which, std::string_view text) { texts[static_cast<std::size_t>(which)] = text; };
-    set(SummaryText::Source, decode.source);
-    set(SummaryText::Address, decode.Text(decode.address));
-    set(SummaryText::FrameType, decode.frameType);
-    set(SummaryText::PollFinal, PollFinalText(decode.pollFinal));
-    set(SummaryText::SendSeq, decode.Text(decode.sendSeqText));
-    set(SummaryText::RecvSeq, decode.Text(decode.recvSeqText));
-    set(SummaryText::CallRef, decode.Text(decode.callRef));
-    set(SummaryText::Message, decode.Text(decode.message));
+    // The decode's own text storage is kept whole (its texts and the element mnemonics point into
+    // it); the static texts follow it.
+    const std::string_view pollFinal = PollFinalText(decode.pollFinal);
+    const std::string_view pieces[] = {decode.text, decode.source, decode.frameType, pollFinal};
+    auto inText = [](TextRef ref) {
+        return TextSpan{static_cast<std::uint16_t>(ref.begin), static_cast<std::uint16_t>(ref.size)};
+    };
+    const auto textSize = static_cast<std::uint16_t>(decode.text.size());
+    TextSpans spans{};
+    auto set = [&spans](SummaryText which, TextSpan span) { spans[static_cast<std::size_t>(which)] = span; };
+    set(SummaryText::Source, {textSize, static_cast<std::uint16_t>(decode.source.size())});
+    set(SummaryText::FrameType, {static_cast<std::uint16_t>(textSize + decode.source.size()),
+                                 static_cast<std::uint16_t>(decode.frameType.size())});
+    set(SummaryText::PollFinal, {static_cast<std::uint16_t>(textSize + decode.source.size() + decode.frameType.size()),
+                                 static_cast<std::uint16_t>(pollFinal.size())});
+    set(SummaryText::Address, inText(decode.address));
+    set(SummaryText::SendSeq, inText(decode.sendSeqText));
+    set(SummaryText::RecvSeq, inText(decode.recvSeqText));
+    set(SummaryText::CallRef, inText(decode.callRef));
+    set(SummaryText::Message, inText(decode.message));
 
-    std::size_t mnemonicBytes = 0;
-    for (const ElementDecode& element : decode.elements)
-        mnemonicBytes += element.mnemonic.size;
     const auto count = static_cast<std::uint32_t>(decode.elements.size());
-    const StoredBlock block = StoreTexts(texts, mnemonicBytes, count);
-
+    const char* characters = nullptr;
+    CDecodedElement* elements = StoreTexts(pieces, spans, count, &characters);
     SetLayer3(decode.hasLayer3);
-    char* mnemonics = block.extra;
     for (std::uint32_t i = 0; i < count; ++i) {
         const ElementDecode& element = decode.elements[i];
-        std::string_view mnemonic = decode.Text(element.mnemonic);
-        if (!mnemonic.empty())
-            std::memcpy(mnemonics, mnemonic.data(), mnemonic.size());
-        new (block.elements + i) CDecodedElement(element, {mnemonics, mnemonic.size()});
-        mnemonics += mnemonic.size();
+        new (elements + i) CDecodedElement(element, {characters + element.mnemonic.begin, element.mnemonic.size});
     }
 }
 

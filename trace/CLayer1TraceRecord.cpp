@@ -6,12 +6,10 @@ namespace tovik {
 
 int CLayer1TraceRecord::Decode(const tracefile::RecordView&, unsigned)
 {
-    std::array<std::string_view, kSummaryTextCount> texts{};
     std::string message;
     if (GetDataLength() >= tracefile::kLayer1StatusSize)
         message = FormatText(kLayer1MessageFormat, GetData()[0], GetData()[1]);
-    texts[static_cast<std::size_t>(SummaryText::Message)] = message;
-    StoreTexts(texts);
+    StoreMessage(message);
     return 0;
 }
 

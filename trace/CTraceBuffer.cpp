@@ -16,11 +16,7 @@ struct FileCloser {
 
 }  // namespace
 
-namespace {
-constexpr std::size_t kFirstArenaChunk = 64 * 1024;
-}
-
-CTraceBuffer::CTraceBuffer() : m_arena(kFirstArenaChunk) {}
+CTraceBuffer::CTraceBuffer() = default;
 
 CTraceBuffer::~CTraceBuffer()
 {
@@ -37,7 +33,7 @@ void CTraceBuffer::RemoveAllRecords()
 {
     m_records.clear();
     m_records.shrink_to_fit();
-    m_arena.release();
+    m_arena.Release();
 }
 
 bool CTraceBuffer::LoadLogFile(const std::string& path)

@@ -4,10 +4,10 @@
 
 #include "tracefile/TraceFormat.h"
 #include "trace/CTraceRecord.h"
+#include "trace/RecordArena.h"
 #include "trace/RecordFactory.h"
 
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -54,8 +54,7 @@ public:
     const CTraceRecord* RecordAt(int index) const;
 
 private:
-    // Records are only ever removed all at once, so they come from one growing arena.
-    std::pmr::monotonic_buffer_resource m_arena;
+    RecordArena m_arena;
     std::vector<RecordPtr> m_records;
 };
 

@@ -124,37 +124,48 @@ std::string_view CTraceRecord::TextView(SummaryText which) const
 
 std::string_view CTraceRecord::StoredText(SummaryText which) const
 {
-    const auto i = static_cast<std::size_t>(which);
-    if (!m_block)
+    const TextSpan span = m_textSpans[static_cast<std::size_t>(which)];
+    if (span.size == 0)
         return {};
-    return {m_block + m_textBounds[i], m_textBounds[i + 1] - m_textBounds[i]};
+    return {m_block + span.begin, span.size};
 }
 
-CTraceRecord::StoredBlock CTraceRecord::StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts,
-                                                   std::size_t extraChars, std::uint32_t elementCount)
+CDecodedElement* CTraceRecord::StoreTexts(std::span<const std::string_view> pieces, const TextSpans& spans,
+                                          std::uint32_t elementCount, const char** characters)
 {
     static_assert(std::is_trivially_destructible_v<CDecodedElement>, "elements live in a plain character block");
-    std::size_t chars = extraChars;
-    for (std::string_view text : texts)
-        chars += text.size();
+    std::size_t chars = 0;
+    for (std::string_view piece : pieces)
+        chars += piece.size();
     constexpr std::size_t kAlign = alignof(CDecodedElement);
     const std::size_t elementsAt = (chars + kAlign - 1) / kAlign * kAlign;
     const std::size_t total = elementsAt + std::size_t{elementCount} * sizeof(CDecodedElement);
     if (m_block)
-        m_memory->deallocate(m_block, m_blockSize, alignof(CDecodedElement));
+        m_memory->deallocate(m_block, m_blockSize, kAlign);
     m_blockSize = static_cast<std::uint32_t>(total == 0 ? 1 : total);
-    m_block = static_cast<char*>(m_memory->allocate(m_blockSize, alignof(CDecodedElement)));
-    std::uint32_t at = 0;
-    for (std::size_t i = 0; i < kSummaryTextCount; ++i) {
-        m_textBounds[i] = at;
-        if (!texts[i].empty())
-            std::memcpy(m_block + at, texts[i].data(), texts[i].size());
-        at += static_cast<std::uint32_t>(texts[i].size());
+    m_block = static_cast<char*>(m_memory->allocate(m_blockSize, kAlign));
+    char* at = m_block;
+    for (std::string_view piece : pieces) {
+        if (!piece.empty())
+            std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
     }
-    m_textBounds[kSummaryTextCount] = at;
+    m_textSpans = spans;
     m_elementCount = elementCount;
     m_elements = elementCount == 0 ? nullptr : reinterpret_cast<CDecodedElement*>(m_block + elementsAt);
-    return {m_block + at, m_elements};
+    if (characters)
+        *characters = m_block;
+    return m_elements;
+}
+
+void CTraceRecord::StoreMessage(std::string_view message)
+{
+    // Longer than any rendering of a record's data can be; cut rather than wrap the span.
+    message = message.substr(0, UINT16_MAX);
+    TextSpans spans{};
+    spans[static_cast<std::size_t>(SummaryText::Message)] = {0, static_cast<std::uint16_t>(message.size())};
+    const std::string_view pieces[] = {message};
+    StoreTexts(pieces, spans, 0, nullptr);
 }
 
 const CDecodedElement* CTraceRecord::ElementAt(int index) const

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -86,15 +87,21 @@ public:
     void SetObjectSize(std::size_t size) { m_objectSize = static_cast<std::uint16_t>(size); }
 
 protected:
-    // Where StoreTexts left room: extraChars characters, then elementCount elements to construct.
-    struct StoredBlock {
-        char* extra;
-        CDecodedElement* elements;
+    // A summary text as a place in the record's characters; the longest text, an ASCII message
+    // of 4976 bytes with every tab widened, stays well below 65536.
+    struct TextSpan {
+        std::uint16_t begin = 0;
+        std::uint16_t size = 0;
     };
-    // Stores the summary texts (those not given are empty), the elements and the characters they
-    // point to, in one block.
-    StoredBlock StoreTexts(const std::array<std::string_view, kSummaryTextCount>& texts, std::size_t extraChars = 0,
-                           std::uint32_t elementCount = 0);
+    using TextSpans = std::array<TextSpan, kSummaryTextCount>;
+
+    // Stores, in one block, the characters (the pieces one after the other; spans point into them)
+    // and room for elementCount elements, which the caller constructs at the returned place.
+    // Returns the stored characters through characters.
+    CDecodedElement* StoreTexts(std::span<const std::string_view> pieces, const TextSpans& spans,
+                                std::uint32_t elementCount, const char** characters);
+    // A record with one text only: its message.
+    void StoreMessage(std::string_view message);
     std::string_view StoredText(SummaryText which) const;
     void ShortenData() { --m_dataLength; }
     void SetLayer3(bool hasLayer3) { m_hasLayer3 = hasLayer3 ? 1 : 0; }
@@ -113,8 +120,8 @@ private:
     std::uint16_t m_objectSize = 0;
     std::uint8_t m_hasLayer3 = 0;
     HeaderWords m_header{};
-    char* m_block = nullptr;  // the texts, then the elements (trivially destructible)
-    std::array<std::uint32_t, kSummaryTextCount + 1> m_textBounds{};  // text i is [bounds[i], bounds[i+1])
+    char* m_block = nullptr;  // the characters of the texts, then the elements (trivially destructible)
+    TextSpans m_textSpans{};
     CDecodedElement* m_elements = nullptr;
     std::uint32_t m_elementCount = 0;
     std::unique_ptr<std::array<std::string, 2>> m_spareTexts;  // written by SplitText, read by nobody
