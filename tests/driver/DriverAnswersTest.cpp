@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <set>
+#include <tuple>
 
 namespace tovik::test {
 namespace {
@@ -331,6 +332,41 @@ TEST(DriverAnswers, GsmCloseEndsTheTraceAndTheLine)
     ASSERT_TRUE(event);
     EXPECT_EQ(event->type, tav::kEventLayer1);
     EXPECT_EQ(event->time, 50u);
+}
+
+}  // namespace
+}  // namespace tovik::test
+
+namespace tovik::test {
+namespace {
+
+using namespace tovik::driver;
+
+// The first ten seconds of the line, as (time, type, data).
+std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>> FirstSeconds(std::uint32_t speed)
+{
+    DriverConfig config = FastConfig(ScenarioKind::Idle);
+    config.speedPercent = speed;
+    DriverSession session(config);
+    EXPECT_TRUE(session.EnableTrace());
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>> events;
+    // Paced, ten seconds of line take a tenth of a second: the read waits up to ten (scaled) seconds.
+    while (auto message = session.Next(4 * kRequestTimeoutMs)) {
+        auto event = AsTraceEvent(*message);
+        EXPECT_TRUE(event);
+        if (!event || event->time > 1000)
+            break;
+        events.emplace_back(event->time, event->type, event->data);
+    }
+    return events;
+}
+
+TEST(DriverPace, APacedLineCarriesTheSameEventsAsAFullSpeedOne)
+{
+    auto fast = FirstSeconds(0);
+    auto paced = FirstSeconds(10000);
+    EXPECT_GT(fast.size(), 25u);
+    EXPECT_EQ(paced, fast);
 }
 
 }  // namespace
