@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 TOVIK_WITH_FUZZ=1 scripts/setup.sh
 seconds=${1:-600}; shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -16,10 +16,13 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus-$target"
   mkdir -p "$corpus"
   [[ -d fuzz/seeds/$target ]] && cp -n fuzz/seeds/$target/* "$corpus"/ 2>/dev/null || true
-  if [[ $target != fuzz_decode ]]; then  # whole trace logs from the generator as seeds
-    "$build/bin/tovik-sample-trace" "$corpus/seed-small.log" 3
-    "$build/bin/tovik-sample-trace" "$corpus/seed-mixed.log" 40
-  fi
+  case $target in
+    fuzz_decode) ;;
+    fuzz_platform_parsers) cp res/registry.reg "$corpus/seed-registry.reg" ;;
+    *)  # whole trace logs from the generator
+      "$build/bin/tovik-sample-trace" "$corpus/seed-small.log" 3
+      "$build/bin/tovik-sample-trace" "$corpus/seed-mixed.log" 40 ;;
+  esac
   echo "== $target for ${seconds}s"
   "$build/bin/$target" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -close_fd_mask=2 "$corpus" 2>&1 | tail -n 25
 done
