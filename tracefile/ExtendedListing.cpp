@@ -1,0 +1,450 @@
+#include "tracefile/ExtendedListing.h"
+
+#include "platform/MessageHooks.h"
+#include "trace/CLayer1TraceRecord.h"
+#include "trace/ProtocolTables.h"
+#include "tracefile/ListingBanner.h"
+#include "tracefile/ListingFaults.h"
+#include "tracefile/ListingFiles.h"
+#include "tracefile/RecordReader.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+
+namespace tovik::tracefile {
+namespace {
+
+// The entry buffer holds 5000 characters, its terminator included.
+constexpr std::size_t kEntryBufferSize = 5000;
+constexpr std::size_t kEntryTerminator = 1;
+
+constexpr std::string_view kExtendedExtension = ".ext";
+
+// Messages.
+constexpr std::string_view kOpenFailedPrefix = "Error opening ";
+constexpr std::string_view kOpenFailedSuffix = "\nCan't save Extended Trace";
+constexpr std::string_view kUnbufferedRefusedText = "Couldn't set NO buffering for ExOutputFilePtr\nCan't save Trace";
+constexpr std::string_view kEntryOverflowText = "Failed to format raw trace event record\n";
+
+// Record header line and prefix.
+constexpr LineFormat kRecordHeaderFormat("SEQ TIME        B LN  MOD %s\n");
+constexpr std::string_view kAsciiColumnNames = "          MESSAGE";
+constexpr std::string_view kDChannelColumnNames = "S  ADDRESS  FTYP P NS  NR  CRV    MESSAGE";
+constexpr LineFormat kPrefixFormat("%03d %02d:%02d:%02d.%02d %01d %03d ");
+constexpr int kPrefixSequenceModulus = 1000;
+constexpr std::size_t kPrefixWidth = 22;
+
+// Bodies.
+constexpr std::string_view kAsciiBody = "ASC ";
+constexpr std::string_view kHexBody = "HEX\n";
+constexpr std::string_view kBChannelBody = "BCH\n";
+constexpr std::string_view kPppBody = "PPP\n";
+constexpr std::string_view kX25Body = "X25\n";
+// Our own: a layer-1 record shows its two status bytes as the record object's text does.
+constexpr std::string_view kLayer1Body = "L1 ";
+constexpr LineFormat kLayer1StatusFormat(kLayer1MessageFormat);
+constexpr LineFormat kUnknownFrameTypeFormat("UNKNOWN FRAME TYPE %d\n");
+
+// ASCII text lines.
+constexpr std::string_view kContinuation = " + ";
+constexpr std::size_t kAsciiFirstColumn = kPrefixWidth + kAsciiBody.size();
+constexpr std::size_t kContinuationColumn = kContinuation.size();
+constexpr std::size_t kAsciiLineWidth = 80;
+constexpr std::size_t kTabWidth = 8;
+
+// D-channel lines.
+constexpr LineFormat kAddressFormat("DCH %s %.2d-%.3d-%c ");   // source, SAPI, TEI, C/R letter
+constexpr LineFormat kInformationControlFormat("%-4s %c %.3d %.3d ");
+constexpr LineFormat kSupervisoryControlFormat("%-4s %c     %.3d ");
+constexpr LineFormat kUnnumberedControlFormat("%-4s %c         ");
+constexpr LineFormat kTeiMessageLineFormat("       ID_%s R:%.5u A:%.3d\n");
+constexpr LineFormat kMessageLineFormat("%c%.5ld %s\n");        // call reference letter, value, name
+constexpr std::string_view kElementHeader = "        indx #  ln element name       element highlight mnemonic\n";
+constexpr LineFormat kSingleOctetElementFormat("        %04X %02X 01 %-15s");
+constexpr LineFormat kSingleOctetOtherCodesetFormat("        %04X %02X 01                 : UNKNOWN CODESET %d\n");
+constexpr LineFormat kVariableElementFormat("        %04X %02X %02X %-15s");
+constexpr LineFormat kVariableOtherCodesetFormat("        %04X %02X %02X                 : UNKNOWN CODESET %d\n");
+constexpr LineFormat kElementTextFormat(" : %s\n");
+constexpr LineFormat kUnknownProtocolLineFormat(kUnknownProtocolFormat);  // as the decode's message
+
+// Hex dump.
+constexpr LineFormat kDumpFullLineFormat(
+    "    %04X: %02X %02X %02X %02X  %02X %02X %02X %02X  %02X %02X %02X %02X  %02X %02X %02X %02X  "
+    "%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c\n");
+constexpr LineFormat kDumpOffsetFormat("    %04X: ");
+constexpr LineFormat kDumpByteFormat("%02X ");
+constexpr std::string_view kDumpNoByte = "   ";
+constexpr std::size_t kDumpBytesPerLine = 16;
+constexpr std::size_t kDumpGroupSize = 4;
+// What a dump needs left in the entry buffer before it is laid out: this much per line, and the
+// terminator.
+constexpr std::size_t kDumpRoomPerLine = 80;
+
+bool IsPrintable(std::uint8_t byte)
+{
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+char DumpCharacter(std::uint8_t byte)
+{
+    return IsPrintable(byte) ? static_cast<char>(byte) : '.';
+}
+
+bool AppendFullDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* b)
+{
+    return LayOut(entry, kDumpFullLineFormat,
+                  {static_cast<long>(offset), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11],
+                   b[12], b[13], b[14], b[15], DumpCharacter(b[0]), DumpCharacter(b[1]), DumpCharacter(b[2]),
+                   DumpCharacter(b[3]), DumpCharacter(b[4]), DumpCharacter(b[5]), DumpCharacter(b[6]),
+                   DumpCharacter(b[7]), DumpCharacter(b[8]), DumpCharacter(b[9]), DumpCharacter(b[10]),
+                   DumpCharacter(b[11]), DumpCharacter(b[12]), DumpCharacter(b[13]), DumpCharacter(b[14]),
+                   DumpCharacter(b[15])});
+}
+
+// The last line of a dump: the byte columns of a full line, blank where the data has ended.
+bool AppendShortDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* bytes, std::size_t count)
+{
+    bool fits = LayOut(entry, kDumpOffsetFormat, {static_cast<long>(offset)});
+    for (std::size_t position = 0; fits && position < kDumpBytesPerLine; ++position) {
+        fits = position < count ? LayOut(entry, kDumpByteFormat, {bytes[position]}) : entry.Put(kDumpNoByte);
+        if (fits && position % kDumpGroupSize == kDumpGroupSize - 1)
+            fits = entry.Put(' ');
+    }
+    for (std::size_t i = 0; fits && i < count; ++i)
+        fits = entry.Put(DumpCharacter(bytes[i]));
+    return fits && entry.Put('\n');
+}
+
+bool AppendDump(LineBuffer& entry, const std::uint8_t* bytes, std::size_t count)
+{
+    const std::size_t lines = (count + kDumpBytesPerLine - 1) / kDumpBytesPerLine;
+    // Counted with the terminator, which the entry's limit leaves out.
+    const std::size_t required = lines * kDumpRoomPerLine + kEntryTerminator;
+    if (!entry.HasRoom(required - kEntryTerminator))
+        return false;
+    std::size_t offset = 0;
+    for (; count - offset >= kDumpBytesPerLine; offset += kDumpBytesPerLine) {
+        if (!AppendFullDumpLine(entry, offset, bytes + offset))
+            return false;
+    }
+    return offset == count || AppendShortDumpLine(entry, offset, bytes + offset, count - offset);
+}
+
+// Tracks where an ASCII line stands. A continuation line is written once something goes on it,
+// so that one started after the last byte does not appear.
+class AsciiLines {
+public:
+    explicit AsciiLines(LineBuffer& entry) : m_entry(entry) {}
+
+    bool Byte(std::uint8_t byte, bool last)
+    {
+        if (m_continuationDue && !StartContinuation())
+            return false;
+        bool fits = true;
+        if (byte == '\t') {
+            do {
+                fits = m_entry.Put(' ');
+                ++m_column;
+            } while (fits && m_column % kTabWidth != 0);
+        } else if (byte == '\n') {
+            fits = m_entry.Put('\n') && StartContinuation();
+        } else {
+            fits = m_entry.Put(DumpCharacter(byte));
+            ++m_column;
+        }
+        if (fits && (m_column >= kAsciiLineWidth || last)) {
+            fits = m_entry.Put('\n');
+            m_continuationDue = true;
+        }
+        return fits;
+    }
+
+private:
+    bool StartContinuation()
+    {
+        m_continuationDue = false;
+        m_column = kContinuationColumn;
+        return m_entry.Put(kContinuation);
+    }
+
+    LineBuffer& m_entry;
+    std::size_t m_column = kAsciiFirstColumn;
+    bool m_continuationDue = false;
+};
+
+bool AppendAsciiBody(LineBuffer& entry, const std::uint8_t* data, std::size_t count)
+{
+    if (count != 0 && data[count - 1] == 0)
+        --count;  // the adapter's terminator
+    if (!entry.Put(kAsciiBody))
+        return false;
+    if (count == 0)
+        return entry.Put('\n');
+    AsciiLines lines(entry);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!lines.Byte(data[i], i + 1 == count))
+            return false;
+    }
+    return true;
+}
+
+bool AppendControlField(LineBuffer& entry, const FrameDecode& decode)
+{
+    const LayoutArg pollFinal = LayoutArg::CharacterOrAbsent(decode.pollFinal);
+    switch (decode.frameClass) {
+    case FrameClass::Information:
+        return LayOut(entry, kInformationControlFormat,
+                      {decode.frameType, pollFinal, LayoutArg::NumberOrAbsent(decode.sendSeq),
+                       LayoutArg::NumberOrAbsent(decode.recvSeq)});
+    case FrameClass::Supervisory:
+        return LayOut(entry, kSupervisoryControlFormat,
+                      {decode.frameType, pollFinal, LayoutArg::NumberOrAbsent(decode.recvSeq)});
+    case FrameClass::Unnumbered:
+        return LayOut(entry, kUnnumberedControlFormat, {decode.frameType, pollFinal});
+    case FrameClass::None:
+        break;
+    }
+    // No control octet: the control part of the line stays blank, as wide as any frame class's.
+    return LayOut(entry, kUnnumberedControlFormat, {LayoutArg::Absent(), LayoutArg::Absent()});
+}
+
+bool AppendMessageLine(LineBuffer& entry, const FrameDecode& decode)
+{
+    if (decode.teiManagement) {
+        if (decode.teiMessage.empty())
+            return entry.Put('\n');
+        return LayOut(entry, kTeiMessageLineFormat,
+                      {decode.teiMessage, LayoutArg::NumberOrAbsent(decode.teiReference),
+                       LayoutArg::NumberOrAbsent(decode.teiAction)});
+    }
+    if (!decode.hasLayer3)
+        return entry.Put('\n');
+    if (decode.protocol >= 0 && decode.protocol != kProtocolDiscriminatorQ931)
+        return LayOut(entry, kUnknownProtocolLineFormat, {decode.protocol});
+    // A missing protocol discriminator leaves the whole message line blank.
+    const bool hasCallRef = decode.callRefValue >= 0;
+    const char letter = decode.callRefFlag ? kCallRefFlagSetLetter : kCallRefFlagClearLetter;
+    return LayOut(entry, kMessageLineFormat,
+                  {hasCallRef ? LayoutArg(letter) : LayoutArg::Absent(), LayoutArg::NumberOrAbsent(decode.callRefValue),
+                   decode.Text(decode.messageName)});
+}
+
+bool AppendElementLine(LineBuffer& entry, const FrameDecode& decode, const ElementDecode& element)
+{
+    const long offset = element.offset;
+    const LayoutArg identifier(element.identifier);
+    if (element.singleOctet) {
+        if (element.codeset != 0)
+            return LayOut(entry, kSingleOctetOtherCodesetFormat, {offset, identifier, element.codeset});
+        if (!LayOut(entry, kSingleOctetElementFormat, {offset, identifier, element.name}))
+            return false;
+        return element.detail.empty() ? entry.Put('\n') : LayOut(entry, kElementTextFormat, {element.detail});
+    }
+    const LayoutArg length = LayoutArg::NumberOrAbsent(element.length);
+    if (element.codeset != 0)
+        return LayOut(entry, kVariableOtherCodesetFormat, {offset, identifier, length, element.codeset});
+    if (!LayOut(entry, kVariableElementFormat, {offset, identifier, length, element.name}))
+        return false;
+    const std::string_view mnemonic = decode.Text(element.mnemonic);
+    return mnemonic.empty() ? entry.Put('\n') : LayOut(entry, kElementTextFormat, {mnemonic});
+}
+
+// Missing octets: a field whose octets are not in the frame (the decode keeps it as -1, a 0
+// character or an empty text) is shown as blanks as wide as its conversion, so every line keeps
+// its columns: "%.3d" three blanks, "%c" one. A frame without its control octet gets a blank
+// control part, one without a protocol discriminator a blank message line. TEI management
+// frames show their message line when the message type octet names a message.
+bool AppendDChannelBody(LineBuffer& entry, const RecordView& record, FrameDecode& decode)
+{
+    const std::uint8_t* frame = record.Data();
+    const std::size_t length = record.DataLength();
+    DecodeLapdFrame({frame, length}, record.Direction(), kDefaultOptionMask, decode);
+    if (!LayOut(entry, kAddressFormat,
+                {decode.source, LayoutArg::NumberOrAbsent(decode.sapi), LayoutArg::NumberOrAbsent(decode.tei),
+                 LayoutArg::CharacterOrAbsent(decode.commandResponse)}) ||
+        !AppendControlField(entry, decode) || !AppendMessageLine(entry, decode) || !AppendDump(entry, frame, length))
+        return false;
+    if (!decode.hasLayer3 || decode.protocol != kProtocolDiscriminatorQ931 || decode.elements.empty())
+        return true;
+    if (!entry.Put(kElementHeader))
+        return false;
+    for (const ElementDecode& element : decode.elements) {
+        if (!AppendElementLine(entry, decode, element))
+            return false;
+    }
+    return true;
+}
+
+std::string_view ColumnNames(std::uint16_t type)
+{
+    switch (type) {
+    case kRecordAscii: return kAsciiColumnNames;
+    case kRecordDChannel: return kDChannelColumnNames;
+    default: return {};
+    }
+}
+
+std::string_view OpaqueBody(std::uint16_t type)
+{
+    switch (type) {
+    case kRecordHex: return kHexBody;
+    case kRecordBChannel: return kBChannelBody;
+    case kRecordPpp: return kPppBody;
+    case kRecordX25: return kX25Body;
+    default: return {};
+    }
+}
+
+bool AppendLayer1Body(LineBuffer& entry, const RecordView& record)
+{
+    const std::uint8_t* status = record.Bytes() + kOffLayer1Status;
+    return entry.Put(kLayer1Body) && LayOut(entry, kLayer1StatusFormat, {status[0], status[1]}) && entry.Put('\n');
+}
+
+bool AppendBody(LineBuffer& entry, const RecordView& record, FrameDecode& decode)
+{
+    const std::uint16_t type = record.Type();
+    switch (type) {
+    case kRecordAscii: return AppendAsciiBody(entry, record.Data(), record.DataLength());
+    case kRecordDChannel: return AppendDChannelBody(entry, record, decode);
+    case kRecordLayer1: return AppendLayer1Body(entry, record);
+    default: break;
+    }
+    if (const std::string_view body = OpaqueBody(type); !body.empty())
+        return entry.Put(body) && AppendDump(entry, record.Data(), record.DataLength());
+    return LayOut(entry, kUnknownFrameTypeFormat, {type});
+}
+
+bool WriteHead(ListingSink& sink, std::string_view headerText)
+{
+    std::string head(headerText);
+    head += '\n';
+    head += ListingBanner();
+    head += "\n\n";
+    return sink.Write(head);
+}
+
+// The entry buffer and the record buffer, or none when they cannot be had.
+struct ExtendedBuffers {
+    std::unique_ptr<ExtendedEntryBuilder> builder;
+    std::unique_ptr<TraceLogReader> reader;
+};
+
+ExtendedBuffers ObtainBuffers(std::FILE* input)
+{
+    ExtendedBuffers buffers;
+    if (IsListingFaultActive(kExtendedListingBufferFault))
+        return buffers;
+    buffers.builder.reset(new (std::nothrow) ExtendedEntryBuilder());
+    buffers.reader.reset(new (std::nothrow) TraceLogReader(input, ReaderColumn::ExtendedExport));
+    if (buffers.reader && !buffers.reader->HasBuffer())
+        buffers.reader.reset();
+    return buffers;
+}
+
+void DeleteIfPlainFile(FilePtr& file, const std::string& path)
+{
+    const bool plain = IsRegularFile(file.get());
+    file.reset();
+    if (plain)
+        std::remove(path.c_str());
+}
+
+}  // namespace
+
+std::string ExtendedListingPath(const std::string& textListingPath)
+{
+    std::filesystem::path path(textListingPath);
+    path.replace_extension(kExtendedExtension);
+    return path.string();
+}
+
+ExtendedEntryBuilder::ExtendedEntryBuilder() : m_entry(kEntryBufferSize - kEntryTerminator) {}
+
+bool ExtendedEntryBuilder::Build(const RecordView& record)
+{
+    m_entry.Clear();
+    return LayOut(m_entry, kRecordHeaderFormat, {ColumnNames(record.Type())}) &&
+           LayOut(m_entry, kPrefixFormat,
+                  {record.Sequence() % kPrefixSequenceModulus, record.Hour(), record.Minute(), record.Second(),
+                   record.Hundredths(), record.BChannel(), record.Line()}) &&
+           AppendBody(m_entry, record, m_decode) && m_entry.Put('\n');
+}
+
+ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink)
+{
+    ExtendedBuffers buffers = ObtainBuffers(input);
+    if (!buffers.builder || !buffers.reader) {
+        platform::ShowMessage(kMallocFailedText);
+        return ExtendedOutcome::Failed;
+    }
+    TraceLogReader& reader = *buffers.reader;
+    if (!reader.ReadFileHeader())
+        return ExtendedOutcome::Failed;
+    if (!WriteHead(sink, reader.HeaderText()))
+        return ExtendedOutcome::Failed;
+    for (;;) {
+        switch (reader.ReadRecord()) {
+        case TraceLogReader::Next::End: return ExtendedOutcome::Complete;
+        case TraceLogReader::Next::Failed: return ExtendedOutcome::Failed;
+        case TraceLogReader::Next::Record: break;
+        }
+        if (!buffers.builder->Build(reader.Current())) {
+            platform::ShowMessage(kEntryOverflowText);
+            return ExtendedOutcome::Truncated;
+        }
+        if (!sink.Write(buffers.builder->Entry()))
+            return ExtendedOutcome::Failed;
+    }
+}
+
+ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath)
+{
+    const std::string path = ExtendedListingPath(textListingPath);
+    if (NamesOpenFile(path, input)) {
+        ShowMessageWithPath(kListingReplacesTraceLogText, path);
+        return ExtendedOutcome::Failed;
+    }
+    if (NameSameFile(path, textListingPath)) {
+        ShowMessageWithPath(kExtendedReplacesListingText, path);
+        return ExtendedOutcome::Failed;
+    }
+    FilePtr file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        std::string message(kOpenFailedPrefix);
+        message += path;
+        message += kOpenFailedSuffix;
+        platform::ShowMessage(message);
+        return ExtendedOutcome::Failed;
+    }
+    if (IsListingFaultActive(kUnbufferedWritingFault) || std::setvbuf(file.get(), nullptr, _IONBF, 0) != 0) {
+        platform::ShowMessage(kUnbufferedRefusedText);
+        DeleteIfPlainFile(file, path);
+        return ExtendedOutcome::Failed;
+    }
+    ExtendedOutcome outcome;
+    bool writeFailed = false;
+    {
+        ListingSink sink(file.get(), LineEnding::CarriageReturnLineFeed, SinkMode::OneWritePerCall);
+        outcome = WriteExtendedListing(input, sink);
+        writeFailed = !sink.Flush();
+    }
+    if (outcome == ExtendedOutcome::Failed) {
+        DeleteIfPlainFile(file, path);
+        if (writeFailed)
+            ShowMessageWithPath(kWriteFailedText, path);
+        return outcome;
+    }
+    const bool plain = IsRegularFile(file.get());
+    if (writeFailed || !CloseFile(file)) {
+        if (plain)
+            std::remove(path.c_str());
+        ShowMessageWithPath(kWriteFailedText, path);
+        return ExtendedOutcome::Failed;
+    }
+    return outcome;
+}
+
+}  // namespace tovik::tracefile

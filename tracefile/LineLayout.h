@@ -1,0 +1,235 @@
+#pragma once
+// Lays out the listings' lines by their printf formats, as snprintf would, into a buffer that may
+// refuse what does not fit (the extended listing's entry buffer). A format is read once, while
+// compiling (a LineFormat), because a listing of a million records lays out tens of millions of
+// fields. The arguments are typed values, so a text from the data is never a format and need not
+// be terminated, and a field whose octets were missing from a frame can be passed as absent: it
+// is then shown as blanks as wide as its conversion ("%.3d" three blanks, "%c" one, "%-4s" four).
+// Handled: %d %u %X %c %s and %%, the flags '-' and '0', a width, a precision and the length 'l'.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace tovik::tracefile {
+
+// Characters laid out so far, up to a limit.
+class LineBuffer {
+public:
+    static constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+    // Short pieces are copied kShortPiece characters at a time (a few moves instead of a call);
+    // the buffer keeps that much room behind its capacity for what they carry too far.
+    static constexpr std::size_t kShortPiece = 16;
+
+    explicit LineBuffer(std::size_t limit = kUnlimited);
+
+    // Each returns false, and appends nothing, when the characters do not fit.
+    bool Put(std::string_view text)
+    {
+        if (!Reserve(text.size()))
+            return false;
+        if (!text.empty())
+            std::memcpy(m_data.get() + m_size, text.data(), text.size());
+        m_size += text.size();
+        return true;
+    }
+    bool Put(char c)
+    {
+        if (!Reserve(1))
+            return false;
+        m_data[m_size++] = c;
+        return true;
+    }
+    bool Put(char c, std::size_t count)
+    {
+        if (!Reserve(count))
+            return false;
+        std::memset(m_data.get() + m_size, c, count);
+        m_size += count;
+        return true;
+    }
+
+    // Room for count more characters, to be filled by the caller; null when they do not fit.
+    char* Extend(std::size_t count)
+    {
+        if (!Reserve(count))
+            return nullptr;
+        char* place = m_data.get() + m_size;
+        m_size += count;
+        return place;
+    }
+
+    // Appends size characters (at most kShortPiece) of text, which must have kShortPiece
+    // characters that may be read.
+    bool PutShort(const char* text, std::size_t size)
+    {
+        char* place = Extend(size);
+        if (place == nullptr)
+            return false;
+        std::memcpy(place, text, kShortPiece);
+        return true;
+    }
+
+    bool HasRoom(std::size_t count) const { return count <= m_limit - m_size; }
+    std::size_t Size() const { return m_size; }
+    std::string_view View() const { return {m_data.get(), m_size}; }
+    void Clear() { m_size = 0; }
+    void Truncate(std::size_t size) { m_size = size < m_size ? size : m_size; }
+
+private:
+    bool Reserve(std::size_t count) { return count <= m_capacity - m_size || Grow(count); }
+    bool Grow(std::size_t count);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_limit;
+};
+
+struct FormatConversion {
+    char type = 0;  // 'd', 'u', 'X', 'c' or 's'; 0 for a piece that is only literal text
+    bool left = false;
+    bool zero = false;
+    bool hasPrecision = false;
+    std::uint16_t width = 0;
+    std::uint16_t precision = 0;
+};
+
+// Literal text, then (unless its type is 0) one conversion.
+struct FormatPiece {
+    std::uint16_t literalBegin = 0;
+    std::uint16_t literalSize = 0;
+    FormatConversion conversion;
+};
+
+// A printf format, read while compiling; a format this file cannot lay out does not compile.
+template <std::size_t Length>
+class LineFormat {
+public:
+    consteval LineFormat(const char (&text)[Length])
+    {
+        for (std::size_t i = 0; i < Length; ++i)
+            m_text[i] = text[i];
+        Read();
+    }
+
+    const char* Text() const { return m_text; }
+    std::span<const FormatPiece> Pieces() const { return {m_pieces, m_pieceCount}; }
+    constexpr std::size_t ConversionCount() const { return m_conversionCount; }
+
+private:
+    static consteval bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    consteval std::uint16_t ReadCount(std::size_t& at) const
+    {
+        unsigned value = 0;
+        while (IsDigit(m_text[at]))
+            value = value * 10 + static_cast<unsigned>(m_text[at++] - '0');
+        return static_cast<std::uint16_t>(value);
+    }
+
+    consteval void Read()
+    {
+        std::size_t at = 0;
+        const std::size_t end = Length - 1;
+        while (at < end) {
+            FormatPiece piece;
+            piece.literalBegin = static_cast<std::uint16_t>(at);
+            while (at < end && m_text[at] != '%')
+                ++at;
+            if (at < end && m_text[at + 1] == '%') {
+                // "%%": the literal keeps one '%', and the next piece starts behind the pair.
+                piece.literalSize = static_cast<std::uint16_t>(at + 1 - piece.literalBegin);
+                m_pieces[m_pieceCount++] = piece;
+                at += 2;
+                continue;
+            }
+            piece.literalSize = static_cast<std::uint16_t>(at - piece.literalBegin);
+            if (at < end) {
+                ++at;
+                ReadConversion(at, piece.conversion);
+                ++m_conversionCount;
+            }
+            m_pieces[m_pieceCount++] = piece;
+        }
+    }
+
+    consteval void ReadConversion(std::size_t& at, FormatConversion& conversion) const
+    {
+        for (;; ++at) {
+            if (m_text[at] == '-')
+                conversion.left = true;
+            else if (m_text[at] == '0')
+                conversion.zero = true;
+            else
+                break;
+        }
+        conversion.width = ReadCount(at);
+        if (m_text[at] == '.') {
+            ++at;
+            conversion.hasPrecision = true;
+            conversion.precision = ReadCount(at);
+        }
+        if (m_text[at] == 'l')
+            ++at;
+        const char type = m_text[at++];
+        if (type != 'd' && type != 'u' && type != 'X' && type != 'c' && type != 's')
+            throw "conversion not handled by LineFormat";
+        conversion.type = type;
+    }
+
+    // The literal pieces may be read LineBuffer::kShortPiece characters at a time.
+    char m_text[Length + LineBuffer::kShortPiece] = {};
+    FormatPiece m_pieces[Length] = {};
+    std::size_t m_pieceCount = 0;
+    std::size_t m_conversionCount = 0;
+};
+
+class LayoutArg {
+public:
+    enum class Kind : std::uint8_t { Number, Character, Text, Absent };
+
+    // Implicit, so that a layout call reads like the printf call it stands for.
+    LayoutArg(long value) : m_kind(Kind::Number), m_number(value) {}
+    LayoutArg(int value) : LayoutArg(static_cast<long>(value)) {}
+    LayoutArg(unsigned value) : LayoutArg(static_cast<long>(value)) {}
+    LayoutArg(char value) : m_kind(Kind::Character), m_number(value) {}
+    LayoutArg(std::string_view text) : m_kind(Kind::Text), m_text(text) {}
+    LayoutArg(const char* text) : LayoutArg(std::string_view(text)) {}
+
+    static LayoutArg Absent() { return LayoutArg(); }
+    // A number that is -1 when its octets were missing (as the frame decode keeps them).
+    static LayoutArg NumberOrAbsent(long value) { return value < 0 ? Absent() : LayoutArg(value); }
+    // A character that is 0 when its octet was missing.
+    static LayoutArg CharacterOrAbsent(char value) { return value == 0 ? Absent() : LayoutArg(value); }
+
+    Kind GetKind() const { return m_kind; }
+    long Number() const { return m_number; }
+    std::string_view Text() const { return m_text; }
+
+private:
+    LayoutArg() : m_kind(Kind::Absent) {}
+
+    Kind m_kind;
+    long m_number = 0;
+    std::string_view m_text;
+};
+
+// Appends the pieces of a format laid out with args. Returns false when the line does not fit in
+// out; out then holds what it held before.
+bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece> pieces,
+                  std::initializer_list<LayoutArg> args);
+
+template <std::size_t Length>
+bool LayOut(LineBuffer& out, const LineFormat<Length>& format, std::initializer_list<LayoutArg> args)
+{
+    return LayOutPieces(out, format.Text(), format.Pieces(), args);
+}
+
+}  // namespace tovik::tracefile

@@ -1,0 +1,22 @@
+#include "tracefile/ListingBanner.h"
+
+#include "ProgramVersion.h"
+
+#include "platform/TextFormat.h"
+
+#include <string>
+
+namespace tovik::tracefile {
+namespace {
+
+constexpr char kBannerFormat[] = "%s %s";  // program name, version
+
+}  // namespace
+
+std::string_view ListingBanner()
+{
+    static const std::string banner = FormatText(kBannerFormat, kProgramName, kProgramVersion);
+    return banner;
+}
+
+}  // namespace tovik::tracefile

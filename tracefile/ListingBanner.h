@@ -1,0 +1,11 @@
+#pragma once
+// The banner line that both listings carry under the trace log's header text: the program and
+// its version.
+
+#include <string_view>
+
+namespace tovik::tracefile {
+
+std::string_view ListingBanner();
+
+}  // namespace tovik::tracefile

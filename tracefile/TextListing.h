@@ -1,0 +1,31 @@
+#pragma once
+// The text listing of a trace log: the log's header text, a banner, the column header and one
+// entry per record with the record objects' summary texts in fixed columns. Stored in text mode;
+// a complete listing gets the extended listing written next to it.
+
+#include "tracefile/ExtendedListing.h"
+#include "tracefile/ListingSink.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tovik::tracefile {
+
+struct ListingOptions {
+    // The capture file of a closing adapter document is converted: it goes once the listing is
+    // complete. A trace log listed on request is always kept.
+    bool deleteInputOnSuccess = false;
+};
+
+// Writes the text listing of the trace log read from input (at its start) into sink. A broken
+// rule is shown with the text export's message and gives false; the entries before it stay in the
+// sink. A sink that fails gives false without a message: the caller knows where it writes.
+bool WriteTextListing(std::FILE* input, ListingSink& sink);
+
+// The text export: writes the listing output (replacing it), then the extended listing next to
+// it. Any failure of the listing is shown, its output deleted and the input kept; the extended
+// listing's outcome goes to extended and does not change the result.
+bool ExportTextListing(const std::string& input, const std::string& output, const ListingOptions& options = {},
+                       ExtendedOutcome* extended = nullptr);
+
+}  // namespace tovik::tracefile
