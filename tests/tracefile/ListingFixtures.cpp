@@ -1,0 +1,131 @@
+#include "tests/tracefile/ListingFixtures.h"
+
+#include "tests/support/TempDir.h"
+#include "tracefile/ListingFiles.h"
+#include "tracefile/ListingSink.h"
+#include "tracefile/TextListing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tovik::test {
+namespace {
+
+using tracefile::FilePtr;
+
+FilePtr MemoryFile(const Bytes& bytes)
+{
+    FilePtr file(std::tmpfile());
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+std::string Contents(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, n);
+    return text;
+}
+
+std::string AfterLines(const std::string& text, int lines)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < lines && at != std::string::npos; ++i) {
+        at = text.find('\n', at);
+        if (at != std::string::npos)
+            ++at;
+    }
+    return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+constexpr int kTextHeadLines = 5;
+constexpr int kExtendedHeadLines = 3;
+
+}  // namespace
+
+ListingRun RunTextListing(const Bytes& log)
+{
+    FilePtr input = MemoryFile(log);
+    FilePtr output(std::tmpfile());
+    ListingRun run;
+    {
+        tracefile::ListingSink sink(output.get(), tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
+        run.succeeded = tracefile::WriteTextListing(input.get(), sink) && sink.Flush();
+    }
+    run.text = Contents(output.get());
+    return run;
+}
+
+ListingRun RunExtendedListing(const Bytes& log)
+{
+    FilePtr input = MemoryFile(log);
+    FilePtr output(std::tmpfile());
+    ListingRun run;
+    {
+        tracefile::ListingSink sink(output.get(), tracefile::LineEnding::LineFeed,
+                                    tracefile::SinkMode::OneWritePerCall);
+        run.extended = tracefile::WriteExtendedListing(input.get(), sink);
+        run.succeeded = sink.Flush();
+    }
+    run.text = Contents(output.get());
+    return run;
+}
+
+std::string TextEntries(const Bytes& log)
+{
+    const ListingRun run = RunTextListing(log);
+    EXPECT_TRUE(run.succeeded);
+    return AfterLines(run.text, kTextHeadLines);
+}
+
+std::string ExtendedEntries(const Bytes& log)
+{
+    const ListingRun run = RunExtendedListing(log);
+    EXPECT_EQ(run.extended, tracefile::ExtendedOutcome::Complete);
+    return AfterLines(run.text, kExtendedHeadLines);
+}
+
+std::string ExtendedEntry(const Bytes& record)
+{
+    tracefile::ExtendedEntryBuilder builder;
+    EXPECT_TRUE(builder.Build(tracefile::RecordView(record.data(), static_cast<std::uint32_t>(record.size()))));
+    return std::string(builder.Entry());
+}
+
+std::string WithCarriageReturns(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::filesystem::path GoldenPath(const std::string& name)
+{
+    const char* source = std::getenv("TOVIK_SOURCE_DIR");
+    return std::filesystem::path(source ? source : ".") / "tests" / "tracefile" / "golden" / name;
+}
+
+void CompareWithGolden(const std::string& actual, const std::string& name)
+{
+    const std::filesystem::path path = GoldenPath(name);
+    if (std::getenv("TOVIK_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(path, std::ios::binary) << actual;
+        ADD_FAILURE() << "wrote " << path << "; read it against the layout rules before relying on it";
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(actual, ReadFileText(path)) << "compared with " << path;
+}
+
+}  // namespace tovik::test
