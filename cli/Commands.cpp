@@ -10,6 +10,10 @@ namespace {
 constexpr std::array kCommands{
     Command{"records", "[--json] FILE.log", "print every record of a trace log as the record objects see it",
             RunRecords},
+    Command{"list", "FILE.log", "write the text listing of a trace log to standard output", RunList},
+    Command{"decode", "FILE.log", "write the extended listing of a trace log to standard output", RunDecode},
+    Command{"export", "FILE.log OUT.txt", "save the text listing OUT.txt and the extended listing beside it",
+            RunExport},
     Command{"simulate", "[--seconds N] [--layer1] OUT.log",
             "record N seconds of the simulated adapter's line into a trace log", RunSimulate},
 };

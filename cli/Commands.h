@@ -32,6 +32,9 @@ std::span<const Command> AllCommands();
 int RunTovik(std::span<const std::string_view> argv, const CommandIo& io);
 
 int RunRecords(std::span<const std::string_view> args, const CommandIo& io);
+int RunList(std::span<const std::string_view> args, const CommandIo& io);
+int RunDecode(std::span<const std::string_view> args, const CommandIo& io);
+int RunExport(std::span<const std::string_view> args, const CommandIo& io);
 int RunSimulate(std::span<const std::string_view> args, const CommandIo& io);
 
 }  // namespace tovik::cli

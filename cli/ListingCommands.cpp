@@ -1,0 +1,163 @@
+// tovik list / decode / export: the text listing and the extended listing of a trace log, on
+// standard output or as the pair of files that the program saves.
+#include "cli/Commands.h"
+
+#include "platform/MessageHooks.h"
+#include "tracefile/ExtendedListing.h"
+#include "tracefile/ListingFiles.h"
+#include "tracefile/ListingSink.h"
+#include "tracefile/RecordReader.h"
+#include "tracefile/TextListing.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovik::cli {
+namespace {
+
+constexpr const char kListUsage[] =
+    "usage: tovik list FILE.log\n"
+    "Writes the text listing of a trace log to standard output: the log's header line, the banner,\n"
+    "the column header and one entry per record, as the saved listing (.txt) holds them, but with\n"
+    "plain line feeds where the saved file has carriage return and line feed. The whole log is\n"
+    "checked first: a log that breaks a rule prints nothing, gives the reason on standard error\n"
+    "and exits with 1.\n";
+
+constexpr const char kDecodeUsage[] =
+    "usage: tovik decode FILE.log\n"
+    "Writes the extended listing of a trace log to standard output: every record in full, D-channel\n"
+    "frames with their LAPD and Q.931 decode, a hex dump and one line per information element, as\n"
+    "the saved extended listing (.ext) holds them, but with plain line feeds where the saved file\n"
+    "has carriage return and line feed. The whole log is checked first, as the text listing checks\n"
+    "it: a log that breaks a rule prints nothing, gives the reason on standard error and exits with\n"
+    "1. An entry too large for the listing's entry buffer ends the listing there with a message on\n"
+    "standard error; what was listed stands, and the exit status is 0.\n";
+
+constexpr const char kExportUsage[] =
+    "usage: tovik export FILE.log OUT.txt\n"
+    "Writes the text listing OUT.txt and, next to it, the extended listing (OUT.txt with its\n"
+    "extension replaced by .ext), both with carriage return and line feed line ends, replacing\n"
+    "files of those names. FILE.log is never deleted. When the text listing fails, nothing is left\n"
+    "of it and the exit status is 1; when only the extended listing fails, the text listing stays,\n"
+    "the extended file is removed and the exit status is 1. A truncated extended listing (an entry\n"
+    "too large for its buffer) keeps what was listed and exits with 0.\n";
+
+bool IsHelp(std::string_view arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+// The operands of a command that takes exactly count of them and no options; none on a usage error.
+std::optional<std::vector<std::string>> Operands(std::span<const std::string_view> args, std::size_t count,
+                                                 const char* usage, const CommandIo& io, int& status)
+{
+    std::vector<std::string> operands;
+    for (std::string_view arg : args) {
+        if (IsHelp(arg)) {
+            std::fputs(usage, io.out);
+            status = kExitSuccess;
+            return std::nullopt;
+        }
+        if (arg.starts_with("-") && arg.size() > 1) {
+            std::fprintf(io.err, "tovik: unknown option '%.*s'\n", static_cast<int>(arg.size()), arg.data());
+            std::fputs(usage, io.err);
+            status = kExitUsage;
+            return std::nullopt;
+        }
+        operands.emplace_back(arg);
+    }
+    if (operands.size() != count) {
+        std::fputs(usage, io.err);
+        status = kExitUsage;
+        return std::nullopt;
+    }
+    return operands;
+}
+
+tracefile::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)
+{
+    tracefile::FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        std::fprintf(io.err, "tovik: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return file;
+}
+
+// Reads the whole log with the text listing's rules, so that a listing on standard output is
+// either whole or not started; the reason of a failure is shown. Leaves the file at its start.
+bool CheckWholeTraceLog(std::FILE* file)
+{
+    tracefile::TraceLogReader reader(file, tracefile::ReaderColumn::TextExport);
+    if (!reader.HasBuffer()) {
+        platform::ShowMessage(tracefile::kMallocFailedText);
+        return false;
+    }
+    bool whole = reader.ReadFileHeader();
+    while (whole) {
+        const auto next = reader.ReadRecord();
+        if (next == tracefile::TraceLogReader::Next::End)
+            break;
+        whole = next == tracefile::TraceLogReader::Next::Record;
+    }
+    return whole && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+int WriteFailure(const CommandIo& io)
+{
+    std::fprintf(io.err, "tovik: cannot write the listing: %s\n", std::strerror(errno));
+    return kExitFailure;
+}
+
+}  // namespace
+
+int RunList(std::span<const std::string_view> args, const CommandIo& io)
+{
+    int status = kExitSuccess;
+    const auto operands = Operands(args, 1, kListUsage, io, status);
+    if (!operands)
+        return status;
+    const tracefile::FilePtr file = OpenTraceLog((*operands)[0], io);
+    if (!file)
+        return kExitFailure;
+    if (!CheckWholeTraceLog(file.get()))
+        return kExitFailure;
+    tracefile::ListingSink sink(io.out, tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
+    if (!tracefile::WriteTextListing(file.get(), sink))
+        return sink.Failed() ? WriteFailure(io) : kExitFailure;
+    return sink.Flush() ? kExitSuccess : WriteFailure(io);
+}
+
+int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
+{
+    int status = kExitSuccess;
+    const auto operands = Operands(args, 1, kDecodeUsage, io, status);
+    if (!operands)
+        return status;
+    const tracefile::FilePtr file = OpenTraceLog((*operands)[0], io);
+    if (!file)
+        return kExitFailure;
+    if (!CheckWholeTraceLog(file.get()))
+        return kExitFailure;
+    tracefile::ListingSink sink(io.out, tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
+    const tracefile::ExtendedOutcome outcome = tracefile::WriteExtendedListing(file.get(), sink);
+    if (!sink.Flush())
+        return WriteFailure(io);
+    return outcome == tracefile::ExtendedOutcome::Failed ? kExitFailure : kExitSuccess;
+}
+
+int RunExport(std::span<const std::string_view> args, const CommandIo& io)
+{
+    int status = kExitSuccess;
+    const auto operands = Operands(args, 2, kExportUsage, io, status);
+    if (!operands)
+        return status;
+    tracefile::ExtendedOutcome extended = tracefile::ExtendedOutcome::NotRun;
+    const bool listed = tracefile::ExportTextListing((*operands)[0], (*operands)[1],
+                                                     tracefile::ListingOptions{.deleteInputOnSuccess = false},
+                                                     &extended);
+    return listed && extended != tracefile::ExtendedOutcome::Failed ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace tovik::cli
