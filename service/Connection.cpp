@@ -1,0 +1,171 @@
+// Opening a connection and its monitor thread.
+//
+// The monitor thread keeps one read standing on the connection for the whole of its life. A trace
+// event becomes a record in the capture file; anything else is an answer, handed to the caller in
+// TavExchange with "TovikAppEvent" set, and kept until the caller sets "TovikDriverEvent". The
+// thread ends when its read fails: the driver ends the read when the connection or the device
+// handle is closed.
+
+#include "platform/ByteOrder.h"
+#include "platform/Event.h"
+#include "platform/MessageHooks.h"
+#include "platform/TextFormat.h"
+#include "platform/Timeouts.h"
+#include "service/LibraryState.h"
+#include "service/ManagementMessages.h"
+#include "service/RecordWriters.h"
+#include "service/RequestChannel.h"
+#include "service/ServiceTexts.h"
+#include "tavagent/TavAgent.h"
+
+#include <cstring>
+
+namespace tovik::tav {
+namespace {
+
+constexpr std::uint32_t kAnswerTimeoutMs = 10000;
+constexpr unsigned kEndBeepHertz = 800;
+constexpr unsigned kEndBeepMs = 100;
+// How often a monitor waiting for an acknowledge looks whether its device is being closed.
+constexpr std::uint32_t kStopPollMs = 20;
+
+platform::Event EventOf(TavEvent event)
+{
+    return event ? *event : platform::Event();
+}
+
+// What the monitor thread works with, taken when it starts: the caller may rewrite its
+// TavConnection afterwards, and the device handle is our own reference.
+struct MonitorContext {
+    platform::DeviceHandle device;
+    std::uint32_t registration = 0;
+    std::uint32_t connection = 0;
+    TavExchange* exchange = nullptr;
+    platform::Event response;
+    platform::Event acknowledge;
+};
+
+// Waits for the caller's acknowledge. Gives up once the device is being closed: an answer nobody
+// will acknowledge (one that came after the caller stopped waiting) must not keep the thread alive.
+void WaitForAcknowledge(const platform::Event& acknowledge, const std::atomic<bool>& stopping)
+{
+    while (acknowledge.Wait(kStopPollMs) == platform::kWaitTimeout)
+        if (stopping.load())
+            return;
+}
+
+bool WriteTraceRecord(std::uint32_t messageType, TavFile captureFile, std::uint16_t headerLength,
+                      std::uint16_t dataLength, const std::uint8_t* message)
+{
+    switch (messageType) {
+    case kEventDChannel: WriteDChannelRecord(captureFile, headerLength, dataLength, message); return true;
+    case kEventAscii: WriteAsciiRecord(captureFile, headerLength, dataLength, message); return true;
+    case kEventLayer1: WriteLayer1Record(captureFile, headerLength, dataLength, message); return true;
+    default: return false;
+    }
+}
+
+std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<bool>& stopping)
+{
+    ErrorCode error = platform::kErrorSuccess;
+    std::vector<std::uint8_t> message;
+    for (;;) {
+        std::uint16_t headerLength = 0;
+        std::uint16_t dataLength = 0;
+        bool refused = false;
+        error = ReadMessage(context.device, context.registration, context.connection, headerLength, dataLength,
+                            message, &refused);
+        if (refused)
+            continue;  // a message longer than a read carries is dropped, the connection goes on
+        if (error != platform::kErrorSuccess)
+            break;
+        std::uint32_t type = message.size() >= kMsgOffOpcode + 4 ? ReadLe32(message.data() + kMsgOffOpcode) : 0;
+        if (!WriteTraceRecord(type, context.exchange->captureFile, headerLength, dataLength, message.data())) {
+            context.exchange->headerLength = headerLength;
+            context.exchange->dataLength = dataLength;
+            context.exchange->response = message.data();
+            context.response.Set();
+        }
+        WaitForAcknowledge(context.acknowledge, stopping);
+        context.acknowledge.Reset();
+    }
+    platform::Beep(kEndBeepHertz, kEndBeepMs);
+    return error;
+}
+
+void ReportTeardownFailure(int error)
+{
+    platform::ShowMessage(FormatText(kTeardownFailedFormat, error));
+}
+
+// Closes a connection whose GSM open went unanswered. A GSM close that cannot be sent does not
+// stop the closing: left open, the connection's monitor thread would outlive the caller's records.
+void TeardownConnection(TavDevice device, std::uint32_t registration, std::uint32_t connection,
+                        const platform::Event& response, const platform::Event& acknowledge)
+{
+    if (int written = TavGsmClose(device, registration, connection, nullptr)) {
+        ReportTeardownFailure(written);
+    } else if (response.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout) {
+        platform::ShowMessage(kGsmCloseTimedOutText);
+    }
+    response.Reset();
+    acknowledge.Set();
+    std::uint32_t closeResponse = 0;
+    if (int closed = TavClose(device, registration, connection, &closeResponse))
+        ReportTeardownFailure(closed);
+    else if (closeResponse != 0)
+        ReportTeardownFailure(static_cast<int>(closeResponse));
+}
+
+}  // namespace
+}  // namespace tovik::tav
+
+using namespace tovik;
+using namespace tovik::tav;
+
+int TavOpen(TavDevice device, std::uint32_t registration, const TavAdapterName name, std::uint32_t* connection,
+            std::uint32_t* openResponse, TavConnection* record)
+{
+    if (!record || !record->exchange || !name)
+        return AsResult(platform::kErrorInvalidParameter);
+    std::shared_ptr<OpenDevice> open = FindDevice(device);
+    if (!open)
+        return AsResult(platform::kErrorInvalidHandle);
+    ResetTraceSequence();
+
+    RequestBlock block = NewRequestBlock(kOpOpen, registration);
+    for (std::size_t i = 0; i + 1 < kNameSlotSize; i += 2) {
+        block[kOpenOffName + i] = name[i];
+        block[kOpenOffName + i + 1] = name[i + 1];
+        if (name[i] == 0 && name[i + 1] == 0)
+            break;
+    }
+    if (ErrorCode error = DeviceRequest(open->Handle(), block))
+        return AsResult(error);
+    std::uint32_t opened = ReadLe32(block.data() + kOpenOffConnection);
+    *connection = opened;
+    *openResponse = ReadLe32(block.data() + kOpenOffResponse);
+    record->device = device;
+    record->registration = registration;
+    record->connection = opened;
+
+    TavExchange* exchange = record->exchange;
+    platform::Event acknowledge = platform::Event::OpenNamed(kTavDriverEventName);
+    platform::Event response = EventOf(exchange->responseEvent);
+    MonitorContext context{open->Handle(), registration, opened, exchange, response, EventOf(exchange->ackEvent)};
+    open->StartMonitor(
+        [context = std::move(context)](const std::atomic<bool>& stopping) { return MonitorThread(context, stopping); });
+
+    std::vector<std::uint8_t> gsmOpen = BuildGsmMessage(kGsmOpen, kGsmOpenData);
+    int result = AsResult(WriteMessage(open->Handle(), registration, opened, kWriteClassManagement,
+                                       static_cast<std::uint16_t>(kGsmHeaderSize),
+                                       static_cast<std::uint16_t>(kGsmOpenDataSize), gsmOpen.data()));
+    if (response.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout) {
+        platform::ShowMessage(kGsmOpenTimedOutText);
+        TeardownConnection(device, registration, opened, response, acknowledge);
+        result = AsResult(platform::kErrorWaitTimeout);
+    }
+    response.Reset();
+    acknowledge.Set();
+    return result;
+}
