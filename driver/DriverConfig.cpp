@@ -82,21 +82,22 @@ LineConfig LoadLineConfig(const std::string& adapterName)
                                   std::string(kNetworkCardsKey) + AdapterNumber(adapterName),
                                   card) == platform::kErrorSuccess) {
         std::string number;
-        if (ReadText(card, "VANumber", number))
+        if (ReadText(card, tav::kVANumberValue, number))
             service += number;
     }
     platform::RegistryKey parameters;
     if (platform::OpenRegistryKey(platform::RegistryRoot::LocalMachine,
-                                  std::string(kServicesKey) + service + "\\Parameters",
+                                  std::string(kServicesKey) + service + std::string(tav::kParametersSubKey),
                                   parameters) != platform::kErrorSuccess)
         return line;
-    ReadDword(parameters, "Line0.SwitchStyle", line.switchStyle);
-    ReadDword(parameters, "Line0.LogicalTerminals", line.logicalTerminals);
-    ReadDword(parameters, "Line0.TerminalManagement", line.terminalManagement);
+    const std::string linePrefix(tav::kLinePrefix);
+    ReadDword(parameters, linePrefix + std::string(tav::kSwitchStyleValue), line.switchStyle);
+    ReadDword(parameters, linePrefix + std::string(tav::kLogicalTerminalsValue), line.logicalTerminals);
+    ReadDword(parameters, linePrefix + std::string(tav::kTerminalManagementValue), line.terminalManagement);
     for (unsigned t = 0; t < 2; ++t) {
-        std::string prefix = FormatText("Line0.LTerm%u.", t);
-        ReadText(parameters, prefix + "SPID", line.terminals[t].spid);
-        ReadText(parameters, prefix + "DN", line.terminals[t].directoryNumber);
+        std::string prefix = linePrefix + std::string(tav::kTerminalPart) + std::to_string(t) + ".";
+        ReadText(parameters, prefix + std::string(tav::kSpidValue), line.terminals[t].spid);
+        ReadText(parameters, prefix + std::string(tav::kDirectoryNumberValue), line.terminals[t].directoryNumber);
     }
     return line;
 }

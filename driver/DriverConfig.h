@@ -3,6 +3,8 @@
 // stored, the traffic it plays, its pace, and the faults it injects for tests. Filled from the
 // registry (LoadDriverConfig) or built directly by tests.
 
+#include "service/AdapterRegistry.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,10 +13,10 @@
 namespace tovik::driver {
 
 // Switch type codes as the adapter's setup stores them.
-inline constexpr std::uint32_t kSwitchEtsi = 2;
-inline constexpr std::uint32_t kSwitchNi1 = 5;
-inline constexpr std::uint32_t kSwitchAtt = 7;
-inline constexpr std::uint32_t kSwitchNti = 8;
+using tav::kSwitchAtt;
+using tav::kSwitchEtsi;
+using tav::kSwitchNi1;
+using tav::kSwitchNti;
 
 struct TerminalConfig {
     std::string spid;
@@ -77,9 +79,9 @@ struct DriverConfig {
 
 // Registry keys under HKEY_LOCAL_MACHINE.
 inline constexpr std::string_view kDriverParametersKey = "System\\CurrentControlSet\\Services\\FennTav\\Parameters";
-inline constexpr std::string_view kNetworkCardsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\";
-inline constexpr std::string_view kServicesKey = "System\\CurrentControlSet\\Services\\";
-inline constexpr std::string_view kLineServiceName = "FennLine";
+using tav::kLineServiceName;
+using tav::kNetworkCardsKey;
+using tav::kServicesKey;
 
 // One adapter with the built-in line configuration.
 DriverConfig DefaultDriverConfig();
