@@ -15,13 +15,14 @@ namespace {
 using BuildRecord = std::optional<tracefile::EventRecord> (*)(std::span<const std::uint8_t>, std::uint16_t,
                                                               const tracefile::RecordStamp&);
 
-// Writes the record's parts one after another; with stopOnFailure the first failed write ends it.
+// Writes the record's parts one after another at the handle's position, which is the end: the
+// monitor thread is the file's only writer once the header is in. With stopOnFailure the first
+// failed write ends the record.
 void Append(platform::File& file, const tracefile::EventRecord& record, bool stopOnFailure)
 {
     std::uint64_t size = 0;
     bool locked = file.Size(&size) == platform::kErrorSuccess && size > 0 &&
                   file.Lock(0, size) == platform::kErrorSuccess;
-    file.Seek(0, platform::SeekOrigin::End);
     const std::span<const std::uint8_t> parts[] = {
         {record.head.data(), record.headSize},
         record.data,
