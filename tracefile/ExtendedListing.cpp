@@ -8,7 +8,9 @@
 #include "tracefile/ListingFiles.h"
 #include "tracefile/RecordReader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -73,11 +75,7 @@ constexpr LineFormat kUnknownProtocolLineFormat(kUnknownProtocolFormat);  // as 
 constexpr LineFormat kDumpFullLineFormat(
     "    %04X: %02X %02X %02X %02X  %02X %02X %02X %02X  %02X %02X %02X %02X  %02X %02X %02X %02X  "
     "%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c%c\n");
-constexpr LineFormat kDumpOffsetFormat("    %04X: ");
-constexpr LineFormat kDumpByteFormat("%02X ");
-constexpr std::string_view kDumpNoByte = "   ";
 constexpr std::size_t kDumpBytesPerLine = 16;
-constexpr std::size_t kDumpGroupSize = 4;
 // What a dump needs left in the entry buffer before it is laid out: this much per line, and the
 // terminator.
 constexpr std::size_t kDumpRoomPerLine = 80;
@@ -92,29 +90,53 @@ char DumpCharacter(std::uint8_t byte)
     return IsPrintable(byte) ? static_cast<char>(byte) : '.';
 }
 
-bool AppendFullDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* b)
+// A dump line is its format's skeleton with the offset, the bytes and their characters written
+// into the fields, at the places the format gives them; it is the line the listing writes most.
+// The last, shorter line keeps the columns of a full one: where the data has ended, the byte
+// fields stay blank (three blanks with the one behind them, and one more after every fourth),
+// and the line ends behind the characters there are.
+consteval bool IsDumpLineShape(const auto& format)
 {
-    return LayOut(entry, kDumpFullLineFormat,
-                  {static_cast<long>(offset), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11],
-                   b[12], b[13], b[14], b[15], DumpCharacter(b[0]), DumpCharacter(b[1]), DumpCharacter(b[2]),
-                   DumpCharacter(b[3]), DumpCharacter(b[4]), DumpCharacter(b[5]), DumpCharacter(b[6]),
-                   DumpCharacter(b[7]), DumpCharacter(b[8]), DumpCharacter(b[9]), DumpCharacter(b[10]),
-                   DumpCharacter(b[11]), DumpCharacter(b[12]), DumpCharacter(b[13]), DumpCharacter(b[14]),
-                   DumpCharacter(b[15])});
-}
-
-// The last line of a dump: the byte columns of a full line, blank where the data has ended.
-bool AppendShortDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* bytes, std::size_t count)
-{
-    bool fits = LayOut(entry, kDumpOffsetFormat, {static_cast<long>(offset)});
-    for (std::size_t position = 0; fits && position < kDumpBytesPerLine; ++position) {
-        fits = position < count ? LayOut(entry, kDumpByteFormat, {bytes[position]}) : entry.Put(kDumpNoByte);
-        if (fits && position % kDumpGroupSize == kDumpGroupSize - 1)
-            fits = entry.Put(' ');
+    if (!format.IsFixed() || format.ConversionCount() != 1 + 2 * kDumpBytesPerLine)
+        return false;
+    const auto fields = format.Fields();
+    if (fields[0].type != 'X' || fields[0].width != 4)
+        return false;
+    const std::size_t charactersAt = fields[1 + kDumpBytesPerLine].offset;
+    for (std::size_t i = 0; i < kDumpBytesPerLine; ++i) {
+        const FixedField& byte = fields[1 + i];
+        const FixedField& character = fields[1 + kDumpBytesPerLine + i];
+        if (byte.type != 'X' || byte.width != 2 || character.type != 'c' || character.offset != charactersAt + i)
+            return false;
     }
-    for (std::size_t i = 0; fits && i < count; ++i)
-        fits = entry.Put(DumpCharacter(bytes[i]));
-    return fits && entry.Put('\n');
+    const std::string_view skeleton = format.Skeleton();
+    return skeleton.size() == charactersAt + kDumpBytesPerLine + 1 && skeleton.back() == '\n';
+}
+static_assert(IsDumpLineShape(kDumpFullLineFormat));
+
+bool AppendDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* bytes, std::size_t count)
+{
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    constexpr std::size_t kOffsetLimit = 0x10000;  // a record holds at most 5000 bytes
+    constexpr auto kFields = kDumpFullLineFormat.Fields();
+    constexpr std::size_t kCharactersAt = kFields[1 + kDumpBytesPerLine].offset;
+    if (offset >= kOffsetLimit)
+        return false;
+    char* line = entry.Extend(kCharactersAt + count + 1);
+    if (line == nullptr)
+        return false;
+    std::memcpy(line, kDumpFullLineFormat.Skeleton().data(), kCharactersAt);
+    char* offsetField = line + kFields[0].offset;
+    for (int digit = 3; digit >= 0; --digit, offset >>= 4)
+        offsetField[digit] = kHexDigits[offset & 0xF];
+    for (std::size_t i = 0; i < count; ++i) {
+        char* hex = line + kFields[1 + i].offset;
+        hex[0] = kHexDigits[bytes[i] >> 4];
+        hex[1] = kHexDigits[bytes[i] & 0xF];
+        line[kCharactersAt + i] = DumpCharacter(bytes[i]);
+    }
+    line[kCharactersAt + count] = '\n';
+    return true;
 }
 
 bool AppendDump(LineBuffer& entry, const std::uint8_t* bytes, std::size_t count)
@@ -124,12 +146,11 @@ bool AppendDump(LineBuffer& entry, const std::uint8_t* bytes, std::size_t count)
     const std::size_t required = lines * kDumpRoomPerLine + kEntryTerminator;
     if (!entry.HasRoom(required - kEntryTerminator))
         return false;
-    std::size_t offset = 0;
-    for (; count - offset >= kDumpBytesPerLine; offset += kDumpBytesPerLine) {
-        if (!AppendFullDumpLine(entry, offset, bytes + offset))
+    for (std::size_t offset = 0; offset < count; offset += kDumpBytesPerLine) {
+        if (!AppendDumpLine(entry, offset, bytes + offset, std::min(kDumpBytesPerLine, count - offset)))
             return false;
     }
-    return offset == count || AppendShortDumpLine(entry, offset, bytes + offset, count - offset);
+    return true;
 }
 
 // Tracks where an ASCII line stands. A continuation line is written once something goes on it,

@@ -198,6 +198,63 @@ bool LineBuffer::Grow(std::size_t count)
     return true;
 }
 
+namespace {
+
+// Writes the value of a fixed field at place, where the field is blank; false when it is absent
+// or does not fit the field (then the general way lays it out).
+bool WriteFixedValue(char* place, const FixedField& field, const LayoutArg& arg)
+{
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    if (field.type == 'c') {
+        *place = static_cast<char>(arg.Number());
+        return arg.GetKind() == LayoutArg::Kind::Character;
+    }
+    if (arg.GetKind() != LayoutArg::Kind::Number || arg.Number() < 0)
+        return false;
+    auto value = static_cast<unsigned long>(arg.Number());
+    std::array<char, 24> digits;
+    std::size_t count = 0;
+    if (value != 0 || field.minDigits != 0) {
+        if (field.type == 'X') {
+            for (; value != 0; value >>= 4)
+                digits[count++] = kHexDigits[value & 0xF];
+        } else {
+            for (; value != 0; value /= kDecimal)
+                digits[count++] = static_cast<char>('0' + value % kDecimal);
+        }
+    }
+    const std::size_t shown = std::max<std::size_t>(count, field.minDigits);
+    if (shown > field.width)
+        return false;
+    char* at = place + (field.left ? 0 : field.width - shown);
+    for (std::size_t i = count; i < shown; ++i)
+        *at++ = '0';
+    while (count > 0)
+        *at++ = digits[--count];
+    return true;
+}
+
+}  // namespace
+
+bool LayOutFixed(LineBuffer& out, std::string_view skeleton, std::span<const FixedField> fields,
+                 std::initializer_list<LayoutArg> args)
+{
+    assert(fields.size() == args.size());
+    const std::size_t start = out.Size();
+    char* line = fields.size() == args.size() ? out.Extend(skeleton.size()) : nullptr;
+    if (line == nullptr)
+        return false;
+    std::memcpy(line, skeleton.data(), skeleton.size());
+    const LayoutArg* arg = args.begin();
+    for (const FixedField& field : fields) {
+        if (!WriteFixedValue(line + field.offset, field, *arg++)) {
+            out.Truncate(start);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece> pieces,
                   std::initializer_list<LayoutArg> args)
 {

@@ -108,7 +108,20 @@ struct FormatPiece {
     FormatConversion conversion;
 };
 
+// A field of a line whose fields all have one width: where it goes and how it is written.
+struct FixedField {
+    std::uint16_t offset = 0;
+    std::uint16_t width = 0;
+    std::uint16_t minDigits = 0;  // of a number: at least this many, filled with zeros
+    bool left = false;            // a number narrower than the field goes to its left
+    char type = 0;                // 'c', 'd', 'u' or 'X'
+};
+
 // A printf format, read while compiling; a format this file cannot lay out does not compile.
+// When every conversion of a format is a %c or a number with a width (such as "%02X", "%.3d" or
+// "%4d"), the format also keeps the line with its literal text in place and blanks for the
+// fields, so that laying out values that fit their fields is one copy and the fields written in.
+// The dump lines and the prefixes are such formats.
 template <std::size_t Length>
 class LineFormat {
 public:
@@ -117,11 +130,16 @@ public:
         for (std::size_t i = 0; i < Length; ++i)
             m_text[i] = text[i];
         Read();
+        MakeSkeleton();
     }
 
-    const char* Text() const { return m_text; }
-    std::span<const FormatPiece> Pieces() const { return {m_pieces, m_pieceCount}; }
+    constexpr const char* Text() const { return m_text; }
+    constexpr std::span<const FormatPiece> Pieces() const { return {m_pieces, m_pieceCount}; }
     constexpr std::size_t ConversionCount() const { return m_conversionCount; }
+
+    constexpr bool IsFixed() const { return m_fixed; }
+    constexpr std::string_view Skeleton() const { return {m_skeleton, m_skeletonSize}; }
+    constexpr std::span<const FixedField> Fields() const { return {m_fields, m_conversionCount}; }
 
 private:
     static consteval bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -184,11 +202,61 @@ private:
         conversion.type = type;
     }
 
+    // The width of a conversion's field, or 0 when it has none of its own.
+    static consteval std::size_t FixedWidth(const FormatConversion& conversion)
+    {
+        if (conversion.type == 'c')
+            return conversion.width <= 1 ? 1 : 0;
+        if (conversion.type == 's')
+            return 0;
+        const std::size_t width = conversion.width > conversion.precision ? conversion.width : conversion.precision;
+        return width;
+    }
+
+    // The digits a number shows at least: its precision, or with the '0' flag its width.
+    static consteval std::uint16_t MinDigits(const FormatConversion& conversion)
+    {
+        if (conversion.hasPrecision)
+            return conversion.precision;
+        return conversion.zero && !conversion.left ? conversion.width : 1;
+    }
+
+    consteval void MakeSkeleton()
+    {
+        std::size_t size = 0;
+        std::size_t field = 0;
+        for (std::size_t p = 0; p < m_pieceCount; ++p) {
+            const FormatPiece& piece = m_pieces[p];
+            for (std::size_t i = 0; i < piece.literalSize; ++i) {
+                if (size == kSkeletonCapacity)
+                    return;
+                m_skeleton[size++] = m_text[piece.literalBegin + i];
+            }
+            if (piece.conversion.type == 0)
+                continue;
+            const std::size_t width = FixedWidth(piece.conversion);
+            if (width == 0 || width > kSkeletonCapacity - size)
+                return;
+            m_fields[field++] = FixedField{static_cast<std::uint16_t>(size), static_cast<std::uint16_t>(width),
+                                           MinDigits(piece.conversion), piece.conversion.left, piece.conversion.type};
+            for (std::size_t i = 0; i < width; ++i)
+                m_skeleton[size++] = ' ';
+        }
+        m_skeletonSize = size;
+        m_fixed = true;
+    }
+
+    static constexpr std::size_t kSkeletonCapacity = 2 * Length;
+
     // The literal pieces may be read LineBuffer::kShortPiece characters at a time.
     char m_text[Length + LineBuffer::kShortPiece] = {};
     FormatPiece m_pieces[Length] = {};
     std::size_t m_pieceCount = 0;
     std::size_t m_conversionCount = 0;
+    bool m_fixed = false;
+    char m_skeleton[kSkeletonCapacity] = {};
+    std::size_t m_skeletonSize = 0;
+    FixedField m_fields[Length] = {};
 };
 
 class LayoutArg {
@@ -226,9 +294,17 @@ private:
 bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece> pieces,
                   std::initializer_list<LayoutArg> args);
 
+// Lays out a fixed format from its skeleton. False, with nothing written, when a value is absent
+// or wider than its field, or the line does not fit: the pieces then lay it out as printf would
+// (or find that it does not fit).
+bool LayOutFixed(LineBuffer& out, std::string_view skeleton, std::span<const FixedField> fields,
+                 std::initializer_list<LayoutArg> args);
+
 template <std::size_t Length>
 bool LayOut(LineBuffer& out, const LineFormat<Length>& format, std::initializer_list<LayoutArg> args)
 {
+    if (format.IsFixed() && LayOutFixed(out, format.Skeleton(), format.Fields(), args))
+        return true;
     return LayOutPieces(out, format.Text(), format.Pieces(), args);
 }
 

@@ -42,6 +42,37 @@ TEST(LineLayoutTest, LaysOutNumbersAsPrintfDoes)
     EXPECT_EQ(Lay(kSigned, {-12, -3, -3, -42, -7}), FormatText("%d|%5d|%-5d|%05d|%.3d", -12, -3, -3, -42, -7));
 }
 
+// Formats whose fields all have one width are laid out from their skeleton; a value that does not
+// have that width goes the general way, with the same result.
+TEST(LineLayoutTest, FixedWidthFormatsGiveWhatPrintfGivesForEveryValue)
+{
+    constexpr LineFormat kDump("    %04X: %02X %02X %02X  %c%c%c|%.3d|%.5u|%03d|%01d\n");
+    static_assert(kDump.IsFixed());
+    EXPECT_EQ(Lay(kDump, {0x10, 0x00, 0x7F, 0xFF, 'a', '.', ' ', 7, 4660, 42, 3}),
+              FormatText("    %04X: %02X %02X %02X  %c%c%c|%.3d|%.5u|%03d|%01d\n", 0x10, 0x00, 0x7F, 0xFF, 'a', '.',
+                         ' ', 7, 4660U, 42, 3));
+    EXPECT_EQ(Lay(kDump, {0x12345, 0x1FF, 0, 0xABC, 'z', 'y', 'x', 1234, 123456, -5, 255}),
+              FormatText("    %04X: %02X %02X %02X  %c%c%c|%.3d|%.5u|%03d|%01d\n", 0x12345, 0x1FF, 0, 0xABC, 'z', 'y',
+                         'x', 1234, 123456U, -5, 255));
+    EXPECT_EQ(Lay(kDump, {LayoutArg::Absent(), 1, 2, 3, 'a', LayoutArg::Absent(), 'c', LayoutArg::Absent(), 5, 6, 7}),
+              "        : 01 02 03  a c|   |00005|006|7\n");
+
+    constexpr LineFormat kPadded(" %4d|%-4d|%2d:%2d|%-3d|%5.3d|%-5.3d|%5.0d|%3X|");
+    static_assert(kPadded.IsFixed());
+    EXPECT_EQ(Lay(kPadded, {7, 7, 9, 59, 5, 42, 42, 0, 0xA}),
+              FormatText(" %4d|%-4d|%2d:%2d|%-3d|%5.3d|%-5.3d|%5.0d|%3X|", 7, 7, 9, 59, 5, 42, 42, 0, 0xA));
+    EXPECT_EQ(Lay(kPadded, {12345, 65535, 255, 100, 1234, 123456, 7, 3, 0xFFFF}),
+              FormatText(" %4d|%-4d|%2d:%2d|%-3d|%5.3d|%-5.3d|%5.0d|%3X|", 12345, 65535, 255, 100, 1234, 123456, 7, 3,
+                         0xFFFF));
+    EXPECT_EQ(Lay(kPadded, {-1, -12, 0, -3, -4, -5, -6, -7, 0}),
+              FormatText(" %4d|%-4d|%2d:%2d|%-3d|%5.3d|%-5.3d|%5.0d|%3X|", -1, -12, 0, -3, -4, -5, -6, -7, 0));
+
+    static_assert(!LineFormat("%2s|%02X").IsFixed());
+    static_assert(!LineFormat("%d").IsFixed());
+    static_assert(!LineFormat("%.0d").IsFixed());
+    static_assert(LineFormat("no fields at all").IsFixed());
+}
+
 TEST(LineLayoutTest, LaysOutTextsAndCharactersAsPrintfDoes)
 {
     constexpr LineFormat kColumns("%2s      %-8s  %-4s %2s   %3s  %3s  %6s  %s\n");
@@ -87,6 +118,12 @@ TEST(LineLayoutTest, AbsentFieldsAreBlanksAsWideAsTheirConversion)
 
 TEST(LineLayoutTest, ALineThatDoesNotFitLeavesTheBufferAsItWas)
 {
+    constexpr LineFormat kFixed("%04X:%02X\n");
+    LineBuffer fixed(8);
+    EXPECT_TRUE(LayOut(fixed, kFixed, {0xAB, 0x1}));  // "00AB:01\n": all 8
+    EXPECT_FALSE(LayOut(fixed, kFixed, {0, 0}));
+    EXPECT_EQ(fixed.View(), "00AB:01\n");
+
     constexpr LineFormat kLine("%s-%04X\n");
     LineBuffer out(12);
     ASSERT_TRUE(out.Put("abc"));
