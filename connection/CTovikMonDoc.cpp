@@ -1,0 +1,386 @@
+// The adapter document's lifecycle: opening the adapter and its capture file, closing the
+// connection, and the closing of the document with the capture file's fate.
+
+#include "connection/CTovikMonDoc.h"
+
+#include "connection/ConnectionTexts.h"
+#include "docview/CommandIds.h"
+#include "platform/TextFormat.h"
+#include "platform/Timeouts.h"
+#include "tracefile/TextListing.h"
+#include "tracefile/TraceLogHeader.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tovik::connection {
+namespace {
+
+constexpr int kDeviceNotOpened = 6;
+// Beyond this the "%04d" numbering has long stopped meaning anything; the search gives up there.
+constexpr int kLastCaptureNumber = 99999;
+constexpr int kTextFilter = 1;
+
+std::filesystem::path CaptureName(int number)
+{
+    std::string name(kCaptureNamePrefix);
+    AppendFormat(name, kCaptureNumberFormat, number);
+    name += kCaptureNameSuffix;
+    return name;
+}
+
+// The text after the last "." of the file name, as the save dialog reports the extension.
+std::string ExtensionOf(const std::string& path)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+}  // namespace
+
+std::string AdapterNumerals(std::string_view name)
+{
+    std::string numerals;
+    for (char c : name)
+        if (c >= '0' && c <= '9')
+            numerals.push_back(c);
+    return numerals;
+}
+
+std::string AdapterNameText(const TavAdapterName& slot)
+{
+    std::string text;
+    for (std::size_t i = 0; i + 1 < sizeof(TavAdapterName); i += 2) {
+        if (slot[i] == 0 && slot[i + 1] == 0)
+            break;
+        text.push_back(static_cast<char>(slot[i]));
+    }
+    return text;
+}
+
+CTovikMonDoc::CTovikMonDoc(AdapterDocumentUi& ui)
+    : m_ui(ui),
+      m_pConnection(std::make_unique<TavConnection>()),
+      m_pLineStats(std::make_unique<CLineStats>()),
+      m_pLinkStats1(std::make_unique<CLinkStats>(1)),
+      m_pLinkStats2(std::make_unique<CLinkStats>(2)),
+      m_pTraceBuffer(std::make_unique<CTraceBuffer>()),
+      m_strPhone1(kNotConfiguredText),
+      m_strPhone2(kNotConfiguredText),
+      m_strSpid1(kNotConfiguredText),
+      m_strSpid2(kNotConfiguredText),
+      m_strSwitchType(kNotConfiguredText),
+      m_strTermMgmt(kNotConfiguredText)
+{
+    *m_pConnection = TavConnection{};
+    RegisterCommands();
+    m_ui.SetAdapterDocOpen(true);
+}
+
+CTovikMonDoc::~CTovikMonDoc()
+{
+    // A document destroyed without its closing still must not leave a monitor thread writing
+    // into the capture file or the exchange record it is about to free.
+    if (m_pTraceBuffer) {
+        m_pTraceBuffer->AcknowledgeRecord();
+        m_pTraceBuffer.reset();
+    }
+    if (m_bRegistered)
+        TavUnregister(m_hDevice, m_nRegistration);
+    m_ui.SetAdapterDocOpen(false);
+}
+
+void CTovikMonDoc::RegisterCommands()
+{
+    using namespace docview;
+    AddCommandHandler(kCmdFileOpen, [this] { OnFileOpen(); });
+    AddCommandHandler(kCmdFileSave, [this] { OnFileSave(); });
+    AddCommandHandler(kCmdSaveDiagnostics, [this] { OnSaveDiagnostics(); });
+    AddCommandHandler(kCmdDChannelTrace, [this] { OnDChannelTrace(); });
+    AddCommandHandler(kCmdAsciiTrace, [this] { OnAsciiTrace(); });
+    AddCommandHandler(kCmdLayer1Trace, [this] { OnLayer1Trace(); });
+    AddCommandHandler(kCmdCardStatus, [this] { OnCardStatus(); });
+    AddCommandHandler(ID_CARD_STATUS_CLOSED, [this] { OnCardStatusClosed(); });
+    AddCommandHandler(kCmdInformation, [this] { OnInformation(); });
+    AddUpdateHandler(kCmdDChannelTrace, [this](CommandUpdate& u) { u.SetCheck(m_bDChannelTrace != 0); });
+    AddUpdateHandler(kCmdAsciiTrace, [this](CommandUpdate& u) { u.SetCheck(m_bAsciiTrace != 0); });
+    AddUpdateHandler(kCmdLayer1Trace, [this](CommandUpdate& u) { u.SetCheck(m_bLayer1Trace != 0); });
+    AddUpdateHandler(kCmdCardStatus, [this](CommandUpdate& u) { u.SetCheck(m_bStatusShown != 0); });
+}
+
+bool CTovikMonDoc::OnOpenDocument(const std::string& /*path*/)
+{
+    m_bStatusShown = 0;
+    std::string failure;
+    if (!OpenAdapter(failure))
+        return false;
+    ReadConfiguration();
+    return true;
+}
+
+void CTovikMonDoc::OnFileOpen()
+{
+    std::string failure;
+    OpenAdapter(failure);
+}
+
+void CTovikMonDoc::OnFileSave()
+{
+    m_bAskSave = 0;
+    Close();
+}
+
+bool CTovikMonDoc::OpenAdapter(std::string& failure)
+{
+    failure.clear();
+    // Opened again on an open connection: that connection goes on serving the document. A second
+    // one would leave the first with nobody to close it.
+    if (m_bConnectionOpen)
+        return true;
+    // A capture file that is open already stays the capture: its records are not orphaned.
+    if (!m_pCaptureFile || !m_pCaptureFile->IsOpen())
+        CreateCaptureFile();
+
+    TavAdapterName names[kTavAdapterSlots] = {};
+    int registered = TavRegister(&m_hDevice, &m_nRegistration, &m_nAdapterCount, names);
+    if (registered != 0) {
+        if (registered == kDeviceNotOpened)
+            m_ui.ShowMessage(kInvalidFileHandleText, kErrorCaption);
+        failure = kUnableToOpenDriverText;
+        return false;
+    }
+    m_bRegistered = true;
+
+    const std::uint32_t taken = std::min<std::uint32_t>(m_nAdapterCount, kTavAdapterSlots);
+    for (std::uint32_t i = 0; i < taken; ++i) {
+        std::fill(std::begin(m_AdapterNames[i]), std::end(m_AdapterNames[i]), std::uint8_t{0});
+        for (std::size_t b = 0; b + 1 < sizeof(TavAdapterName); b += 2) {
+            if (names[i][b] == 0 && names[i][b + 1] == 0)
+                break;
+            m_AdapterNames[i][b] = names[i][b];
+            m_AdapterNames[i][b + 1] = names[i][b + 1];
+        }
+    }
+
+    int index = 0;
+    if (m_nAdapterCount >= 2) {
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < taken; ++i)
+            texts.push_back(AdapterNameText(m_AdapterNames[i]));
+        std::optional<int> chosen = m_ui.SelectAdapter(texts);
+        if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(taken)) {
+            ReleaseAfterFailedOpening();
+            return false;
+        }
+        index = *chosen;
+    }
+    m_nAdapterIndex = index;
+
+    const std::string name = AdapterNameText(m_AdapterNames[index]);
+    m_strAdapterNumber = AdapterNumerals(name);
+    SetPathName(name, true);
+
+    m_pExchange = std::make_unique<TavExchange>();
+    m_responseEvent = platform::Event::CreateNamed(kTavAppEventName);
+    m_ackEvent = platform::Event::CreateNamed(kTavDriverEventName);
+    m_pExchange->responseEvent = &m_responseEvent;
+    m_pExchange->ackEvent = &m_ackEvent;
+    m_pExchange->captureFile = m_pCaptureFile && m_pCaptureFile->IsOpen() ? m_pCaptureFile.get() : nullptr;
+    m_pConnection->exchange = m_pExchange.get();
+
+    std::uint32_t openResponse = 0;
+    int opened = TavOpen(m_hDevice, m_nRegistration, m_AdapterNames[index], &m_nConnection, &openResponse,
+                         m_pConnection.get());
+    if (opened != 0) {
+        failure = FormatNumbered(kTavOpenFormat, opened);
+        ReleaseAfterFailedOpening();
+        return false;
+    }
+    if (openResponse != 0) {
+        failure = FormatNumbered(kTavOpenResponseFormat, openResponse);
+        ReleaseAfterFailedOpening();
+        return false;
+    }
+    m_pConnection->device = m_hDevice;
+    m_pConnection->registration = m_nRegistration;
+    m_pConnection->connection = m_nConnection;
+    m_bConnectionOpen = 1;
+    return true;
+}
+
+void CTovikMonDoc::ReleaseAfterFailedOpening()
+{
+    // The unregistration returns once the connection's monitor thread has ended, so the exchange
+    // record and the events may go after it.
+    if (m_bRegistered)
+        TavUnregister(m_hDevice, m_nRegistration);
+    m_bRegistered = false;
+    m_hDevice = kTavInvalidDevice;
+    m_pConnection->exchange = nullptr;
+    m_pExchange.reset();
+    m_responseEvent.Close();
+    m_ackEvent.Close();
+}
+
+bool CTovikMonDoc::CreateCaptureFile()
+{
+    m_pCaptureFile = std::make_unique<platform::File>();
+    std::filesystem::path directory = m_captureDirectory;
+    std::error_code ignored;
+    if (directory.empty())
+        directory = std::filesystem::current_path(ignored);
+    directory = std::filesystem::absolute(directory, ignored);
+
+    std::filesystem::path path;
+    for (int number = 0; number <= kLastCaptureNumber; ++number) {
+        path = directory / CaptureName(number);
+        platform::ErrorCode error = platform::kErrorSuccess;
+        platform::File probe = platform::File::Open(path.string(), platform::kAccessWrite, platform::kShareNone,
+                                                    platform::Disposition::OpenExisting, &error);
+        if (probe.IsOpen() || error == platform::kErrorSharingViolation)
+            continue;  // taken, or being written by another capture
+        break;
+    }
+
+    tracefile::FileHeader header = tracefile::BuildFileHeaderNow();
+    *m_pCaptureFile = platform::File::Open(path.string(), platform::kAccessWrite, platform::kShareRead,
+                                           platform::Disposition::CreateAlways);
+    if (!m_pCaptureFile->IsOpen() || m_pCaptureFile->Write(header.data(), header.size()) != platform::kErrorSuccess) {
+        if (m_pCaptureFile->IsOpen()) {
+            m_pCaptureFile->Close();
+            platform::DeleteFile(path.string());
+        }
+        m_ui.ShowMessage(kErrorOpeningTraceLogText);
+        return false;
+    }
+    m_pTraceBuffer->SetCaptureFile(path.string());
+    return true;
+}
+
+std::string CTovikMonDoc::GetCaptureFilePath() const
+{
+    return m_pCaptureFile && m_pCaptureFile->IsOpen() ? m_pCaptureFile->Path() : std::string();
+}
+
+bool CTovikMonDoc::CloseConnection(std::string& /*failure*/)
+{
+    if (!m_bConnectionOpen)
+        return false;
+    TavGsmClose(m_hDevice, m_nRegistration, m_nConnection, nullptr);
+    if (m_responseEvent.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout)
+        m_ui.ShowMessage(kDriverNotRespondingText);
+    m_responseEvent.Reset();
+    m_ackEvent.Set();
+    std::uint32_t closeResponse = 0;
+    int closed = TavClose(m_hDevice, m_nRegistration, m_nConnection, &closeResponse);
+    m_bConnectionOpen = 0;
+    m_bRegistered = false;
+    // TavClose has waited for the monitor thread's end: nothing uses the exchange record now.
+    m_pConnection->exchange = nullptr;
+    m_pExchange.reset();
+    return closed == 0 && closeResponse == 0;
+}
+
+void CTovikMonDoc::OnCloseDocument()
+{
+    if (m_pTraceBuffer) {
+        m_pTraceBuffer->AcknowledgeRecord();
+        m_pTraceBuffer.reset();
+    }
+    std::string failure;
+    CloseConnection(failure);
+    // A failed opening may have left the registration behind an unopened connection.
+    ReleaseAfterFailedOpening();
+
+    if (m_pCaptureFile) {
+        std::string path = m_pCaptureFile->IsOpen() ? m_pCaptureFile->Path() : std::string();
+        std::uint64_t length = 0;
+        if (!path.empty())
+            m_pCaptureFile->Size(&length);
+        m_pCaptureFile->Close();
+        m_pCaptureFile.reset();
+        if (!path.empty())
+            DecideCaptureFile(path, length);
+    }
+
+    m_pLineStats.reset();
+    m_pLinkStats1.reset();
+    m_pLinkStats2.reset();
+    m_pConnection.reset();
+    if (m_pStatusFrame) {
+        m_pStatusFrame->DestroyWindow();
+        m_pStatusFrame = nullptr;
+    }
+    if (m_nAdapterIndex != -1)
+        m_ui.SetAdapterInUse(m_nAdapterIndex, false);
+    docview::Document::OnCloseDocument();
+}
+
+void CTovikMonDoc::DecideCaptureFile(const std::string& path, std::uint64_t length)
+{
+    if (length == tracefile::kFileHeaderSize) {
+        platform::DeleteFile(path);
+        return;
+    }
+    if (m_bAskSave && !m_ui.AskYesNo(kNotSavedQuestion)) {
+        platform::DeleteFile(path);
+        return;
+    }
+    SaveFileDialog dialog;
+    dialog.defaultExtension = kTextExtension;
+    dialog.initialName = path;
+    dialog.filter = kTraceSaveFilter;
+    dialog.pathMustExist = true;
+    for (;;) {
+        std::optional<SaveFileChoice> choice = m_ui.AskSaveFile(dialog);
+        if (!choice) {
+            platform::DeleteFile(path);
+            return;
+        }
+        const std::string extension = ExtensionOf(choice->path);
+        bool text = false;
+        bool again = false;
+        if (choice->filter == kTextFilter) {
+            if (extension == kTextExtension) {
+                text = true;
+            } else if (extension == kLogExtension) {
+                text = true;
+                again = !m_ui.AskYesNo(std::string(kTextFilterLogExtensionStart) + extension +
+                                       std::string(kTextFilterLogExtensionEnd));
+            }
+        } else if (extension == kTextExtension) {
+            again = !m_ui.AskYesNo(std::string(kBinaryFilterTextExtensionStart) + extension +
+                                   std::string(kBinaryFilterTextExtensionEnd));
+        }
+        if (!again) {
+            SaveCapture(path, *choice, text);
+            return;
+        }
+        dialog.initialName = choice->path;
+        dialog.initialFilter = choice->filter;
+    }
+}
+
+bool CTovikMonDoc::SaveCapture(const std::string& capture, const SaveFileChoice& choice, bool text)
+{
+    if (text) {
+        // The export shows its own message on failure and keeps the capture under its name.
+        tracefile::ListingOptions options;
+        options.deleteInputOnSuccess = true;
+        return tracefile::ExportTextListing(capture, choice.path, options);
+    }
+    // The move never replaces a file; when it fails, the capture stays where it is.
+    if (platform::MoveFile(capture, choice.path) != platform::kErrorSuccess) {
+        m_ui.ShowMessage(std::string(kMoveFailedStart) + choice.path + std::string(kMoveFailedMiddle) + capture);
+        return false;
+    }
+    return true;
+}
+
+ConfigurationTexts CTovikMonDoc::GetConfiguration() const
+{
+    return ConfigurationTexts{m_strPhone1, m_strSpid1, m_strPhone2, m_strSpid2, m_strSwitchType, m_strTermMgmt};
+}
+
+}  // namespace tovik::connection

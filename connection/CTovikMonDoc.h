@@ -1,0 +1,190 @@
+#pragma once
+// The adapter document: one per opened adapter. It registers with the driver through tavagent,
+// creates the capture file the trace is written into, opens the connection and runs every request
+// over it (status, statistics, zeroing, trace control) as one exchange on the window thread:
+// send, wait for "TovikAppEvent" at most 10 000 ms, read the answer in TavExchange, reset, set
+// "TovikDriverEvent". It also reads the adapter's registry configuration, writes the diagnostics
+// report, runs the trace commands and takes each record the capture reader hands over.
+//
+// A request that times out closes the connection; the document stays open without one. Closing
+// the document stops the reader, closes the connection and then deletes or saves the capture
+// file. Windows are reached only through AdapterDocumentUi.
+
+#include "connection/AdapterDocumentUi.h"
+#include "connection/CLineStats.h"
+#include "docview/Document.h"
+#include "platform/Event.h"
+#include "platform/File.h"
+#include "platform/Registry.h"
+#include "tavagent/TavAgent.h"
+#include "trace/CTraceBuffer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovik::connection {
+
+// The seven texts of GetCardStatus; a null pointer is a buffer that is not present.
+struct CardStatusTexts {
+    std::string* lineStatus = nullptr;
+    std::string* receiveSignal = nullptr;
+    std::string* transmitSignal = nullptr;
+    std::string* link1Layer2 = nullptr;
+    std::string* link1Layer3 = nullptr;
+    std::string* link2Layer2 = nullptr;
+    std::string* link2Layer3 = nullptr;
+};
+
+// Results of GetCardStatus.
+inline constexpr int kCardLayer1Inactive = 0;
+inline constexpr int kCardActive = 1;
+inline constexpr int kCardLayer3Active = 2;
+inline constexpr int kCardStatusUnavailable = 3;
+
+class CTovikMonDoc : public docview::Document {
+public:
+    // Sets the main frame's m_bAdapterDocOpen; the destructor clears it.
+    explicit CTovikMonDoc(AdapterDocumentUi& ui);
+    ~CTovikMonDoc() override;
+
+    // Where capture files are created; the current directory unless set.
+    void SetCaptureDirectory(std::filesystem::path directory) { m_captureDirectory = std::move(directory); }
+
+    // docview::Document
+    bool OnOpenDocument(const std::string& path) override;
+    void OnCloseDocument() override;
+
+    bool OpenAdapter(std::string& failure);
+    bool CreateCaptureFile();
+    bool CloseConnection(std::string& failure);
+
+    int GetCardStatus(std::string& failure, std::uint32_t links, const CardStatusTexts& texts);
+    bool GetLineStatistics(std::string& failure);
+    bool GetLinkStatistics(std::string& failure, int link);
+    bool ZeroLineStatistics(std::string& failure);
+    bool ZeroLinkStatistics(std::string& failure, int link);
+    bool EnableTrace(std::string& failure);
+    bool DisableTrace(std::string& failure);
+    int EnableStatsUpdate(int value);
+
+    void ReadConfiguration();
+    // The query status (0: read); a value that is not a 32-bit number counts as unreadable.
+    std::uint32_t ReadRegistryDword(const platform::RegistryKey& key, std::string_view valueName,
+                                    std::uint32_t& value) const;
+
+    // Command handlers.
+    void OnSaveDiagnostics();
+    void OnDChannelTrace();
+    void OnAsciiTrace();
+    void OnLayer1Trace();
+    // The record hand-off; returns 1.
+    int OnTraceRecord(const TraceReaderParams& params);
+    void OnCardStatus();
+    void OnInformation();
+    void OnCardStatusClosed() { m_bStatusShown = 0; }
+    void OnFileOpen();
+    void OnFileSave();
+
+    // State, for the windows and the tests.
+    bool IsConnectionOpen() const { return m_bConnectionOpen != 0; }
+    bool IsStatusShown() const { return m_bStatusShown != 0; }
+    bool AsksSave() const { return m_bAskSave != 0; }
+    std::uint32_t GetTraceMask() const { return m_nTraceMask; }
+    bool IsDChannelTrace() const { return m_bDChannelTrace != 0; }
+    bool IsAsciiTrace() const { return m_bAsciiTrace != 0; }
+    bool IsLayer1Trace() const { return m_bLayer1Trace != 0; }
+    int GetAdapterIndex() const { return m_nAdapterIndex; }
+    std::uint32_t GetAdapterCount() const { return m_nAdapterCount; }
+    const std::string& GetAdapterNumber() const { return m_strAdapterNumber; }
+    std::uint32_t GetLinks() const { return m_nLinks; }
+    ConfigurationTexts GetConfiguration() const;
+    const std::string& GetSwitchType() const { return m_strSwitchType; }
+    const std::string& GetTermMgmt() const { return m_strTermMgmt; }
+    CTraceBuffer* GetTraceBuffer() const { return m_pTraceBuffer.get(); }
+    const CLineStats& GetLineStats() const { return *m_pLineStats; }
+    const CLinkStats& GetLinkStats(int link) const { return link == 2 ? *m_pLinkStats2 : *m_pLinkStats1; }
+    std::string GetCaptureFilePath() const;
+    AdapterDocumentUi& Ui() const { return m_ui; }
+
+    // The diagnostics report into path (the dialog's choice); false after its message box when
+    // the file cannot be opened or written.
+    bool WriteDiagnostics(const std::string& path);
+
+private:
+    // How long the document waits for an answer.
+    static constexpr std::uint32_t kAnswerTimeoutMs = 10000;
+
+    enum class TraceKind { DChannel, Ascii, Layer1 };
+    enum class Wait { Answered, TimedOut };
+    struct Answer {
+        std::uint32_t status = 0;
+        const std::uint8_t* data = nullptr;
+        std::size_t dataLength = 0;
+    };
+
+    void RegisterCommands();
+    void ReleaseAfterFailedOpening();
+    // Waits for the answer; on a time-out shows timeoutText and closes the connection.
+    Wait WaitForAnswer(std::string_view timeoutText, Answer& answer);
+    void Acknowledge();
+    void OnTraceCommand(TraceKind kind);
+    std::uint32_t BuildTraceMask() const;
+    void DecideCaptureFile(const std::string& path, std::uint64_t length);
+    bool SaveCapture(const std::string& capture, const SaveFileChoice& choice, bool text);
+
+    AdapterDocumentUi& m_ui;
+    std::filesystem::path m_captureDirectory;
+
+    // The system's members, in their order.
+    std::unique_ptr<TavConnection> m_pConnection;
+    std::unique_ptr<CLineStats> m_pLineStats;
+    std::unique_ptr<CLinkStats> m_pLinkStats1;
+    std::unique_ptr<CLinkStats> m_pLinkStats2;
+    int m_bStatusShown = 0;
+    std::string m_strAdapterNumber;
+    std::uint32_t m_nTraceMask = 0;
+    std::unique_ptr<CTraceBuffer> m_pTraceBuffer;
+    docview::View* m_pTraceView = nullptr;
+    std::unique_ptr<platform::File> m_pCaptureFile;
+    TavDevice m_hDevice = kTavInvalidDevice;
+    std::uint32_t m_nRegistration = 0;
+    std::uint32_t m_nConnection = 0;
+    TavAdapterName m_AdapterNames[kTavAdapterSlots] = {};
+    std::uint32_t m_nAdapterCount = 0;
+    int m_nAdapterIndex = -1;
+    int m_bConnectionOpen = 0;
+    std::string m_strPhone1;
+    std::string m_strPhone2;
+    std::string m_strSpid1;
+    std::string m_strSpid2;
+    std::string m_strSwitchType;
+    std::string m_strTermMgmt;
+    // Not read from the registry yet: 0 (one terminal's worth of requests).
+    std::uint32_t m_nLinks = 0;
+    int m_bStatsUpdate = 0;
+    int m_bAskSave = 1;
+    CardStatusWindow* m_pStatusFrame = nullptr;
+    int m_bDChannelTrace = 0;
+    int m_bAsciiTrace = 0;
+    int m_bLayer1Trace = 0;
+
+    // What the connection borrows: the exchange record and the two named events.
+    std::unique_ptr<TavExchange> m_pExchange;
+    platform::Event m_responseEvent;
+    platform::Event m_ackEvent;
+    bool m_bRegistered = false;
+};
+
+// "abc - def - ghij" of a directory number, parts taken as left(3), right(3) of left(6), right(4).
+std::string FormatDirectoryNumber(std::string_view number);
+
+// The decimal numerals of an adapter name, in order.
+std::string AdapterNumerals(std::string_view name);
+
+// An adapter name slot as 8-bit text: the low byte of every 16-bit unit up to the terminator.
+std::string AdapterNameText(const TavAdapterName& slot);
+
+}  // namespace tovik::connection
