@@ -95,7 +95,7 @@ char DumpCharacter(std::uint8_t byte)
 // The last, shorter line keeps the columns of a full one: where the data has ended, the byte
 // fields stay blank (three blanks with the one behind them, and one more after every fourth),
 // and the line ends behind the characters there are.
-consteval bool IsDumpLineShape(const auto& format)
+constexpr bool IsDumpLineShape(const auto& format)
 {
     if (!format.IsFixed() || format.ConversionCount() != 1 + 2 * kDumpBytesPerLine)
         return false;

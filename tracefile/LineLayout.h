@@ -142,9 +142,10 @@ public:
     constexpr std::span<const FixedField> Fields() const { return {m_fields, m_conversionCount}; }
 
 private:
-    static consteval bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    // Run only while compiling, from the constructor.
+    static constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-    consteval std::uint16_t ReadCount(std::size_t& at) const
+    constexpr std::uint16_t ReadCount(std::size_t& at) const
     {
         unsigned value = 0;
         while (IsDigit(m_text[at]))
@@ -152,7 +153,7 @@ private:
         return static_cast<std::uint16_t>(value);
     }
 
-    consteval void Read()
+    constexpr void Read()
     {
         std::size_t at = 0;
         const std::size_t end = Length - 1;
@@ -178,7 +179,7 @@ private:
         }
     }
 
-    consteval void ReadConversion(std::size_t& at, FormatConversion& conversion) const
+    constexpr void ReadConversion(std::size_t& at, FormatConversion& conversion) const
     {
         for (;; ++at) {
             if (m_text[at] == '-')
@@ -203,7 +204,7 @@ private:
     }
 
     // The width of a conversion's field, or 0 when it has none of its own.
-    static consteval std::size_t FixedWidth(const FormatConversion& conversion)
+    static constexpr std::size_t FixedWidth(const FormatConversion& conversion)
     {
         if (conversion.type == 'c')
             return conversion.width <= 1 ? 1 : 0;
@@ -214,14 +215,14 @@ private:
     }
 
     // The digits a number shows at least: its precision, or with the '0' flag its width.
-    static consteval std::uint16_t MinDigits(const FormatConversion& conversion)
+    static constexpr std::uint16_t MinDigits(const FormatConversion& conversion)
     {
         if (conversion.hasPrecision)
             return conversion.precision;
         return conversion.zero && !conversion.left ? conversion.width : 1;
     }
 
-    consteval void MakeSkeleton()
+    constexpr void MakeSkeleton()
     {
         std::size_t size = 0;
         std::size_t field = 0;
