@@ -44,6 +44,19 @@ inline constexpr int kCardActive = 1;
 inline constexpr int kCardLayer3Active = 2;
 inline constexpr int kCardStatusUnavailable = 3;
 
+// The codes the three status answers carry.
+struct CardStatusCodes {
+    std::uint8_t line = 0;
+    std::uint8_t receive = 0;
+    std::uint8_t transmit = 0;
+    std::uint8_t layer2[2] = {};
+    std::uint8_t layer3[2] = {};
+};
+
+// The card status texts of the codes into the buffers present (link 2 only with 2 links), and the
+// result the line status code gives.
+int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const CardStatusTexts& texts);
+
 class CTovikMonDoc : public docview::Document {
 public:
     // Sets the main frame's m_bAdapterDocOpen; the destructor clears it.

@@ -74,6 +74,25 @@ void RenderLinkState(std::string* buffer, int (*stateText)(std::uint32_t, char**
 
 }  // namespace
 
+int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const CardStatusTexts& texts)
+{
+    Preset(texts.lineStatus, LineStatusText(codes.line));
+    Preset(texts.receiveSignal, ReceiveSignalText(codes.line, codes.receive));
+    Preset(texts.transmitSignal, TransmitSignalText(codes.line, codes.transmit));
+    RenderLinkState(texts.link1Layer2, GetL2LinkStateString, codes.layer2[0]);
+    RenderLinkState(texts.link1Layer3, GetL3LinkStateString, codes.layer3[0]);
+    if (links == 2) {
+        RenderLinkState(texts.link2Layer2, GetL2LinkStateString, codes.layer2[1]);
+        RenderLinkState(texts.link2Layer3, GetL3LinkStateString, codes.layer3[1]);
+    } else {
+        Preset(texts.link2Layer2, kLinkNotConfiguredText);
+        Preset(texts.link2Layer3, kLinkNotConfiguredText);
+    }
+    if (codes.line == tav::kLineLayer1Inactive)
+        return kCardLayer1Inactive;
+    return codes.line == tav::kLineLayer3Active ? kCardLayer3Active : kCardActive;
+}
+
 CTovikMonDoc::Wait CTovikMonDoc::WaitForAnswer(std::string_view timeoutText, Answer& answer)
 {
     if (!m_pExchange ||
@@ -123,9 +142,8 @@ int CTovikMonDoc::GetCardStatus(std::string& failure, std::uint32_t links, const
     }
     const auto line = BlockOf<tav::kLineStatusMinSize>(answer.data, answer.dataLength);
     Acknowledge();
-    const std::uint8_t lineCode = line[tav::kLineStatusOffCode];
 
-    std::uint8_t states[2][2] = {};
+    CardStatusCodes codes;
     const std::uint32_t asked = links == 2 ? 2 : 1;
     for (std::uint32_t link = 1; link <= asked; ++link) {
         if (int result = TavLinkGetStatus(m_hDevice, m_nRegistration, m_nConnection, static_cast<std::uint8_t>(link))) {
@@ -141,25 +159,14 @@ int CTovikMonDoc::GetCardStatus(std::string& failure, std::uint32_t links, const
         }
         const auto block = BlockOf<tav::kLinkStatusMinSize>(answer.data, answer.dataLength);
         Acknowledge();
-        states[link - 1][0] = block[tav::kLinkStatusOffLayer2];
-        states[link - 1][1] = block[tav::kLinkStatusOffLayer3];
+        codes.layer2[link - 1] = block[tav::kLinkStatusOffLayer2];
+        codes.layer3[link - 1] = block[tav::kLinkStatusOffLayer3];
     }
 
-    Preset(texts.lineStatus, LineStatusText(lineCode));
-    Preset(texts.receiveSignal, ReceiveSignalText(lineCode, line[tav::kLineStatusOffReceive]));
-    Preset(texts.transmitSignal, TransmitSignalText(lineCode, line[tav::kLineStatusOffTransmit]));
-    RenderLinkState(texts.link1Layer2, GetL2LinkStateString, states[0][0]);
-    RenderLinkState(texts.link1Layer3, GetL3LinkStateString, states[0][1]);
-    if (links == 2) {
-        RenderLinkState(texts.link2Layer2, GetL2LinkStateString, states[1][0]);
-        RenderLinkState(texts.link2Layer3, GetL3LinkStateString, states[1][1]);
-    } else {
-        Preset(texts.link2Layer2, kLinkNotConfiguredText);
-        Preset(texts.link2Layer3, kLinkNotConfiguredText);
-    }
-    if (lineCode == tav::kLineLayer1Inactive)
-        return kCardLayer1Inactive;
-    return lineCode == tav::kLineLayer3Active ? kCardLayer3Active : kCardActive;
+    codes.line = line[tav::kLineStatusOffCode];
+    codes.receive = line[tav::kLineStatusOffReceive];
+    codes.transmit = line[tav::kLineStatusOffTransmit];
+    return RenderCardStatus(codes, links, texts);
 }
 
 bool CTovikMonDoc::GetLineStatistics(std::string& failure)
