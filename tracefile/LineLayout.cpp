@@ -209,50 +209,74 @@ bool WriteFixedValue(char* place, const FixedField& field, const LayoutArg& arg)
         *place = static_cast<char>(arg.Number());
         return arg.GetKind() == LayoutArg::Kind::Character;
     }
+    if (field.type == 's') {
+        const std::string_view text = arg.Text();
+        if (arg.GetKind() != LayoutArg::Kind::Text || text.size() > field.width)
+            return false;
+        if (!text.empty())
+            std::memcpy(place + (field.left ? 0 : field.width - text.size()), text.data(), text.size());
+        return true;
+    }
     if (arg.GetKind() != LayoutArg::Kind::Number || arg.Number() < 0)
         return false;
     auto value = static_cast<unsigned long>(arg.Number());
-    std::array<char, 24> digits;
-    std::size_t count = 0;
+    // The digits go from the right end of their place backwards; a number that goes to the left of
+    // its field is moved there afterwards.
+    std::array<char, 24> spare;
+    char* const end = field.left ? spare.data() + spare.size() : place + field.width;
+    char* first = end;
+    const char* const limit = end - field.width;
     if (value != 0 || field.minDigits != 0) {
         if (field.type == 'X') {
-            for (; value != 0; value >>= 4)
-                digits[count++] = kHexDigits[value & 0xF];
+            do {
+                *--first = kHexDigits[value & 0xF];
+                value >>= 4;
+            } while (value != 0 && first != limit);
         } else {
-            for (; value != 0; value /= kDecimal)
-                digits[count++] = static_cast<char>('0' + value % kDecimal);
+            do {
+                *--first = static_cast<char>('0' + value % kDecimal);
+                value /= kDecimal;
+            } while (value != 0 && first != limit);
         }
     }
-    const std::size_t shown = std::max<std::size_t>(count, field.minDigits);
-    if (shown > field.width)
+    if (value != 0)
         return false;
-    char* at = place + (field.left ? 0 : field.width - shown);
-    for (std::size_t i = count; i < shown; ++i)
-        *at++ = '0';
-    while (count > 0)
-        *at++ = digits[--count];
+    const auto count = static_cast<std::size_t>(end - first);
+    if (field.minDigits > field.width)
+        return false;
+    for (std::size_t zeros = field.minDigits > count ? field.minDigits - count : 0; zeros > 0; --zeros)
+        *--first = '0';
+    if (field.left)
+        std::memcpy(place, first, static_cast<std::size_t>(end - first));
     return true;
 }
 
 }  // namespace
 
-bool LayOutFixed(LineBuffer& out, std::string_view skeleton, std::span<const FixedField> fields,
-                 std::initializer_list<LayoutArg> args)
+bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initializer_list<LayoutArg> args)
 {
-    assert(fields.size() == args.size());
+    const std::size_t fields = format.fields.size();
+    assert(fields + (format.hasTail ? 1 : 0) == args.size());
     const std::size_t start = out.Size();
-    char* line = fields.size() == args.size() ? out.Extend(skeleton.size()) : nullptr;
+    char* line = fields + (format.hasTail ? 1 : 0) == args.size() ? out.Extend(format.skeleton.size()) : nullptr;
     if (line == nullptr)
         return false;
-    std::memcpy(line, skeleton.data(), skeleton.size());
+    std::memcpy(line, format.skeleton.data(), format.skeleton.size());
     const LayoutArg* arg = args.begin();
-    for (const FixedField& field : fields) {
+    bool laidOut = true;
+    for (const FixedField& field : format.fields) {
         if (!WriteFixedValue(line + field.offset, field, *arg++)) {
-            out.Truncate(start);
-            return false;
+            laidOut = false;
+            break;
         }
     }
-    return true;
+    if (laidOut && format.hasTail) {
+        laidOut = arg->GetKind() == LayoutArg::Kind::Text && out.Put(arg->Text()) &&
+                  (format.tailLiteral.empty() || out.Put(format.tailLiteral));
+    }
+    if (!laidOut)
+        out.Truncate(start);
+    return laidOut;
 }
 
 bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece> pieces,

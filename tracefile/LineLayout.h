@@ -113,15 +113,24 @@ struct FixedField {
     std::uint16_t offset = 0;
     std::uint16_t width = 0;
     std::uint16_t minDigits = 0;  // of a number: at least this many, filled with zeros
-    bool left = false;            // a number narrower than the field goes to its left
-    char type = 0;                // 'c', 'd', 'u' or 'X'
+    bool left = false;            // a value narrower than the field goes to its left
+    char type = 0;                // 'c', 's', 'd', 'u' or 'X'
+};
+
+// What a fixed format keeps: the line with blank fields, the fields, and whether a text of any
+// length ends the line (the format's last conversion a plain "%s"), followed by tailLiteral.
+struct FixedLayoutView {
+    std::string_view skeleton;
+    std::span<const FixedField> fields;
+    bool hasTail = false;
+    std::string_view tailLiteral;
 };
 
 // A printf format, read while compiling; a format this file cannot lay out does not compile.
-// When every conversion of a format is a %c or a number with a width (such as "%02X", "%.3d" or
-// "%4d"), the format also keeps the line with its literal text in place and blanks for the
-// fields, so that laying out values that fit their fields is one copy and the fields written in.
-// The dump lines and the prefixes are such formats.
+// When every conversion of a format has a width (such as "%02X", "%.3d", "%4d", "%-8s" or a
+// %c), or only its last one is a plain "%s", the format also keeps the line with its literal text
+// in place and blanks for the fields, so that laying out values that fit their fields is one copy
+// with the fields written in (and the last text appended). Most lines of the listings are such.
 template <std::size_t Length>
 class LineFormat {
 public:
@@ -139,7 +148,12 @@ public:
 
     constexpr bool IsFixed() const { return m_fixed; }
     constexpr std::string_view Skeleton() const { return {m_skeleton, m_skeletonSize}; }
-    constexpr std::span<const FixedField> Fields() const { return {m_fields, m_conversionCount}; }
+    constexpr std::span<const FixedField> Fields() const { return {m_fields, m_fieldCount}; }
+    constexpr bool HasTail() const { return m_hasTail; }
+    constexpr FixedLayoutView Fixed() const
+    {
+        return {Skeleton(), Fields(), m_hasTail, std::string_view(m_tailLiteral, m_tailLiteralSize)};
+    }
 
 private:
     // Run only while compiling, from the constructor.
@@ -209,7 +223,7 @@ private:
         if (conversion.type == 'c')
             return conversion.width <= 1 ? 1 : 0;
         if (conversion.type == 's')
-            return 0;
+            return conversion.hasPrecision ? 0 : conversion.width;
         const std::size_t width = conversion.width > conversion.precision ? conversion.width : conversion.precision;
         return width;
     }
@@ -236,6 +250,10 @@ private:
             if (piece.conversion.type == 0)
                 continue;
             const std::size_t width = FixedWidth(piece.conversion);
+            if (width == 0 && IsTail(p)) {
+                KeepTail(p);
+                break;
+            }
             if (width == 0 || width > kSkeletonCapacity - size)
                 return;
             m_fields[field++] = FixedField{static_cast<std::uint16_t>(size), static_cast<std::uint16_t>(width),
@@ -244,7 +262,30 @@ private:
                 m_skeleton[size++] = ' ';
         }
         m_skeletonSize = size;
+        m_fieldCount = field;
         m_fixed = true;
+    }
+
+    // Whether the conversion of piece p is a plain "%s" with only literal text behind it.
+    constexpr bool IsTail(std::size_t p) const
+    {
+        const FormatConversion& conversion = m_pieces[p].conversion;
+        if (conversion.type != 's' || conversion.width != 0 || conversion.hasPrecision)
+            return false;
+        for (std::size_t next = p + 1; next < m_pieceCount; ++next) {
+            if (m_pieces[next].conversion.type != 0)
+                return false;
+        }
+        return true;
+    }
+
+    constexpr void KeepTail(std::size_t p)
+    {
+        m_hasTail = true;
+        for (std::size_t next = p + 1; next < m_pieceCount; ++next) {
+            for (std::size_t i = 0; i < m_pieces[next].literalSize; ++i)
+                m_tailLiteral[m_tailLiteralSize++] = m_text[m_pieces[next].literalBegin + i];
+        }
     }
 
     static constexpr std::size_t kSkeletonCapacity = 2 * Length;
@@ -258,6 +299,10 @@ private:
     char m_skeleton[kSkeletonCapacity] = {};
     std::size_t m_skeletonSize = 0;
     FixedField m_fields[Length] = {};
+    std::size_t m_fieldCount = 0;
+    bool m_hasTail = false;
+    char m_tailLiteral[Length] = {};
+    std::size_t m_tailLiteralSize = 0;
 };
 
 class LayoutArg {
@@ -298,13 +343,12 @@ bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece
 // Lays out a fixed format from its skeleton. False, with nothing written, when a value is absent
 // or wider than its field, or the line does not fit: the pieces then lay it out as printf would
 // (or find that it does not fit).
-bool LayOutFixed(LineBuffer& out, std::string_view skeleton, std::span<const FixedField> fields,
-                 std::initializer_list<LayoutArg> args);
+bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initializer_list<LayoutArg> args);
 
 template <std::size_t Length>
 bool LayOut(LineBuffer& out, const LineFormat<Length>& format, std::initializer_list<LayoutArg> args)
 {
-    if (format.IsFixed() && LayOutFixed(out, format.Skeleton(), format.Fields(), args))
+    if (format.IsFixed() && LayOutFixed(out, format.Fixed(), args))
         return true;
     return LayOutPieces(out, format.Text(), format.Pieces(), args);
 }

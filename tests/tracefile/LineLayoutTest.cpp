@@ -67,7 +67,9 @@ TEST(LineLayoutTest, FixedWidthFormatsGiveWhatPrintfGivesForEveryValue)
     EXPECT_EQ(Lay(kPadded, {-1, -12, 0, -3, -4, -5, -6, -7, 0}),
               FormatText(" %4d|%-4d|%2d:%2d|%-3d|%5.3d|%-5.3d|%5.0d|%3X|", -1, -12, 0, -3, -4, -5, -6, -7, 0));
 
-    static_assert(!LineFormat("%2s|%02X").IsFixed());
+    static_assert(LineFormat("%2s|%02X").IsFixed());
+    static_assert(!LineFormat("%s|%02X").IsFixed());
+    static_assert(!LineFormat("%.2s|").IsFixed());
     static_assert(!LineFormat("%d").IsFixed());
     static_assert(!LineFormat("%.0d").IsFixed());
     static_assert(LineFormat("no fields at all").IsFixed());
@@ -85,6 +87,16 @@ TEST(LineLayoutTest, LaysOutTextsAndCharactersAsPrintfDoes)
     EXPECT_EQ(Lay(kColumns, {"TEN", "00-064-C-X", "SABME", "", "", "", "", "x"}),
               FormatText("%2s      %-8s  %-4s %2s   %3s  %3s  %6s  %s\n", "TEN", "00-064-C-X", "SABME", "", "", "", "",
                      "x"));
+
+    static_assert(kColumns.IsFixed());
+    EXPECT_EQ(Lay(kColumns, {LayoutArg::Absent(), "x", "y", "z", "", "", "", "tail"}),
+              std::string(8, ' ') + "x" + std::string(9, ' ') + "y" + std::string(5, ' ') + "z" + std::string(21, ' ') +
+                  "tail\n");
+
+    constexpr LineFormat kTail("%-3s|%s|100%%|\n");
+    static_assert(kTail.IsFixed());
+    EXPECT_EQ(Lay(kTail, {"ab", "any length at all"}), FormatText("%-3s|%s|100%%|\n", "ab", "any length at all"));
+    EXPECT_EQ(Lay(kTail, {"abcd", ""}), FormatText("%-3s|%s|100%%|\n", "abcd", ""));
 
     constexpr LineFormat kCharacters("%c|%3c|%-3c|%.2s|%5.1s|%%|100%%");
     EXPECT_EQ(Lay(kCharacters, {'D', 'C', 'R', "abc", "xyz"}), FormatText("%c|%3c|%-3c|%.2s|%5.1s|%%|100%%", 'D', 'C', 'R',
