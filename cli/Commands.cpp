@@ -16,6 +16,12 @@ constexpr std::array kCommands{
             RunExport},
     Command{"simulate", "[--seconds N] [--layer1] OUT.log",
             "record N seconds of the simulated adapter's line into a trace log", RunSimulate},
+    Command{"capture", "[--count N] [--seconds S] [--ascii] [--layer1] [--save FILE.log | --text FILE.txt]",
+            "capture a live trace from the adapter, print each record, then save or discard it", RunCapture},
+    Command{"status", "", "print the card status of the adapter", RunStatus},
+    Command{"stats", "[--watch]", "print the line and link statistics of the adapter", RunStats},
+    Command{"config", "", "print the adapter's configuration from the registry", RunConfig},
+    Command{"diag", "FILE", "write the diagnostics report of the adapter into FILE", RunDiag},
 };
 
 void PrintUsage(std::FILE* stream)

@@ -36,5 +36,10 @@ int RunList(std::span<const std::string_view> args, const CommandIo& io);
 int RunDecode(std::span<const std::string_view> args, const CommandIo& io);
 int RunExport(std::span<const std::string_view> args, const CommandIo& io);
 int RunSimulate(std::span<const std::string_view> args, const CommandIo& io);
+int RunCapture(std::span<const std::string_view> args, const CommandIo& io);
+int RunStatus(std::span<const std::string_view> args, const CommandIo& io);
+int RunStats(std::span<const std::string_view> args, const CommandIo& io);
+int RunConfig(std::span<const std::string_view> args, const CommandIo& io);
+int RunDiag(std::span<const std::string_view> args, const CommandIo& io);
 
 }  // namespace tovik::cli

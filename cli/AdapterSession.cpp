@@ -1,0 +1,140 @@
+#include "cli/AdapterSession.h"
+
+#include "connection/ConnectionTexts.h"
+#include "platform/TextFormat.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace tovik::cli {
+namespace {
+
+constexpr int kTextFilter = 1;
+constexpr int kBinaryFilter = 2;
+
+// Column widths of the row, after the fixed-format numbers.
+struct Column {
+    std::string (CTraceBuffer::*text)(int) const;
+    int width;
+};
+constexpr Column kTextColumns[] = {
+    {&CTraceBuffer::GetKindTag, 3},  {&CTraceBuffer::GetSource, 8}, {&CTraceBuffer::GetAddress, 9},
+    {&CTraceBuffer::GetFrameType, 5}, {&CTraceBuffer::GetPollFinal, 2}, {&CTraceBuffer::GetSendSeq, 3},
+    {&CTraceBuffer::GetRecvSeq, 3},  {&CTraceBuffer::GetCallRef, 10},
+};
+
+}  // namespace
+
+void CliAdapterUi::SaveCaptureAs(std::string path, bool text)
+{
+    std::error_code ignored;
+    std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    // As the save dialog does: a name typed without an extension gets the default one.
+    if (!full.has_extension())
+        full += "." + std::string(connection::kTextExtension);
+    m_save = connection::SaveFileChoice{full.string(), text ? kTextFilter : kBinaryFilter};
+}
+
+bool CliAdapterUi::AskYesNo(std::string_view text)
+{
+    if (text == connection::kRestartTraceQuestion)
+        return true;
+    return m_save.has_value();
+}
+
+std::optional<int> CliAdapterUi::SelectAdapter(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return std::nullopt;
+    return 0;
+}
+
+std::optional<connection::SaveFileChoice> CliAdapterUi::AskSaveFile(const connection::SaveFileDialog&)
+{
+    // Offered once: a second dialog means the choice was turned down.
+    if (m_saveOffered)
+        return std::nullopt;
+    m_saveOffered = true;
+    return m_save;
+}
+
+void CliAdapterUi::SetTraceStatusText(std::string_view text)
+{
+    std::fprintf(m_io.err, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+std::string FormatListRow(const CTraceBuffer& buffer, int index)
+{
+    std::string row = FormatText("%03d", buffer.GetSequence(index));
+    AppendFormat(row, "  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(index), buffer.GetMinute(index),
+                 buffer.GetSecond(index), buffer.GetHundredths(index));
+    AppendFormat(row, " %2d %2d", buffer.GetBChannel(index), buffer.GetLine(index));
+    for (const Column& column : kTextColumns) {
+        std::string text = (buffer.*column.text)(index);
+        row += ' ';
+        row += text;
+        if (static_cast<int>(text.size()) < column.width)
+            row.append(static_cast<std::size_t>(column.width) - text.size(), ' ');
+    }
+    row += ' ';
+    row += buffer.GetMessage(index);
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row;
+}
+
+void CliTraceView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::HintValue value)
+{
+    if (hint != docview::kHintRecordAppended)
+        return;
+    auto* document = dynamic_cast<connection::CTovikMonDoc*>(GetDocument());
+    if (!document || !document->GetTraceBuffer())
+        return;
+    std::string row = FormatListRow(*document->GetTraceBuffer(), static_cast<int>(value));
+    std::fprintf(m_out, "%s\n", row.c_str());
+    std::fflush(m_out);
+    ++m_printed;
+}
+
+void CliTraceView::PostTraceRecord(TraceRecordHandOff handOff)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(handOff));
+    }
+    m_arrived.notify_one();
+}
+
+int CliTraceView::RunHandOffs(connection::CTovikMonDoc& document, std::uint32_t waitMs, int limit)
+{
+    std::deque<TraceRecordHandOff> arrived;
+    {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
+        arrived.swap(m_queue);
+    }
+    int appended = 0;
+    for (const TraceRecordHandOff& handOff : arrived) {
+        if (appended >= limit)
+            break;  // the reader is stopped soon; what it handed over beyond stays in the file
+        if (const TraceReaderParams* params = handOff.Take()) {
+            document.OnTraceRecord(*params);
+            ++appended;
+        }
+    }
+    return appended;
+}
+
+bool OpenAdapterDocument(connection::CTovikMonDoc& document, const CommandIo& io, std::string_view command)
+{
+    std::string failure;
+    if (!document.OpenAdapter(failure)) {
+        std::fprintf(io.err, "tovik %.*s: the adapter could not be opened%s%s\n", static_cast<int>(command.size()),
+                     command.data(), failure.empty() ? "" : ": ", failure.c_str());
+        return false;
+    }
+    document.ReadConfiguration();
+    return true;
+}
+
+}  // namespace tovik::cli

@@ -1,0 +1,78 @@
+#pragma once
+// The adapter document as the CLI drives it: the window side answered from the command line, and
+// a trace list view whose window thread is the command's own loop.
+
+#include "cli/Commands.h"
+#include "connection/AdapterDocumentUi.h"
+#include "connection/CTovikMonDoc.h"
+#include "docview/View.h"
+#include "trace/CaptureReader.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tovik::cli {
+
+class CliAdapterUi : public connection::AdapterDocumentUi {
+public:
+    explicit CliAdapterUi(const CommandIo& io) : m_io(io) {}
+
+    // The capture is saved to path at the close: as a text listing (filter 1) or as a trace log
+    // (filter 2). Without it, the capture is discarded.
+    void SaveCaptureAs(std::string path, bool text);
+
+    // Questions: the trace restart and the save questions are answered Yes when a save was asked
+    // for; anything else No.
+    bool AskYesNo(std::string_view text) override;
+    std::optional<int> SelectAdapter(const std::vector<std::string>& names) override;
+    std::optional<connection::SaveFileChoice> AskSaveFile(const connection::SaveFileDialog& dialog) override;
+    connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc&, std::string_view) override
+    {
+        return nullptr;
+    }
+    void ShowInformation(std::string_view, const connection::ConfigurationTexts&) override {}
+    void SetTraceStatusText(std::string_view text) override;
+    void SetAdapterDocOpen(bool) override {}
+    void SetAdapterInUse(int, bool) override {}
+
+private:
+    const CommandIo& m_io;
+    std::optional<connection::SaveFileChoice> m_save;
+    bool m_saveOffered = false;
+};
+
+// Prints each appended record as a row of the trace list; the reader's hand-offs wait in a queue
+// until the command's loop runs them.
+class CliTraceView : public docview::View, public TraceRecordTarget {
+public:
+    explicit CliTraceView(std::FILE* out) : m_out(out) {}
+
+    void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
+    void PostTraceRecord(TraceRecordHandOff handOff) override;
+
+    // Runs the hand-offs that arrived within waitMs, at most limit of them; returns how many
+    // records were appended.
+    int RunHandOffs(connection::CTovikMonDoc& document, std::uint32_t waitMs, int limit);
+    int Printed() const { return m_printed; }
+
+private:
+    std::FILE* m_out;
+    int m_printed = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<TraceRecordHandOff> m_queue;
+};
+
+// One row of the trace list: the thirteen columns of a record.
+std::string FormatListRow(const CTraceBuffer& buffer, int index);
+
+// Opens the adapter as the program does (registration, selection, connection, configuration).
+// False after printing why.
+bool OpenAdapterDocument(connection::CTovikMonDoc& document, const CommandIo& io, std::string_view command);
+
+}  // namespace tovik::cli
