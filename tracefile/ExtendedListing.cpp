@@ -358,9 +358,13 @@ ExtendedBuffers ObtainBuffers(std::FILE* input)
     ExtendedBuffers buffers;
     if (IsListingFaultActive(kExtendedListingBufferFault))
         return buffers;
-    buffers.builder.reset(new (std::nothrow) ExtendedEntryBuilder());
-    buffers.reader.reset(new (std::nothrow) TraceLogReader(input, ReaderColumn::ExtendedExport));
-    if (buffers.reader && !buffers.reader->HasBuffer())
+    try {
+        buffers.builder = std::make_unique<ExtendedEntryBuilder>();
+        buffers.reader = std::make_unique<TraceLogReader>(input, ReaderColumn::ExtendedExport);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (!buffers.reader->HasBuffer())
         buffers.reader.reset();
     return buffers;
 }
