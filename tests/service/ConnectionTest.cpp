@@ -103,6 +103,8 @@ TEST(TavConnection, OpenExchangesTheGsmOpenAndTheCloseEndsTheMonitor)
     EXPECT_EQ(OperationsBesidesReads(session.Tap().Records()),
               (std::vector<std::uint32_t>{tav::kOpRegister, tav::kOpOpen, tav::kOpWrite, tav::kOpWrite, tav::kOpClose,
                                           tav::kOpUnregister}));
+    // Nothing was traced: the capture file is its header alone.
+    EXPECT_EQ(std::filesystem::file_size(session.CapturePath()), tracefile::kFileHeaderSize);
 }
 
 TEST(TavConnection, TraceEventsDuringAWaitGoToTheCaptureFileAndOnlyTheAnswerWakesTheProgram)
