@@ -20,6 +20,7 @@ CTraceBuffer::CTraceBuffer() = default;
 
 CTraceBuffer::~CTraceBuffer()
 {
+    StopReader();
     RemoveAllRecords();
 }
 

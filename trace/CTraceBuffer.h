@@ -1,8 +1,11 @@
 #pragma once
 // The ordered, append-only list of one document's records. A record's index is its position and
 // never changes; per-index accessors give 0, an empty text or null for an index with no record.
+// The buffer also holds the live capture reader of its document (CaptureReader.h), which hands it
+// the records to append.
 
 #include "tracefile/TraceFormat.h"
+#include "trace/CaptureReader.h"
 #include "trace/CTraceRecord.h"
 #include "trace/RecordArena.h"
 #include "trace/RecordFactory.h"
@@ -16,12 +19,15 @@ namespace tovik {
 class CTraceBuffer {
 public:
     CTraceBuffer();
+    // Stops the reader, then destroys the records.
     ~CTraceBuffer();
     CTraceBuffer(const CTraceBuffer&) = delete;
     CTraceBuffer& operator=(const CTraceBuffer&) = delete;
 
     // Builds the record of a validated trace record and returns its index.
     int AppendRecord(const tracefile::RecordView& raw);
+    // The same for the record the reader hands over.
+    int AppendRecord(const TraceReaderParams& params) { return AppendRecord(params.CurrentRecord()); }
     int GetRecordCount() const { return static_cast<int>(m_records.size()); }
     void RemoveAllRecords();
 
@@ -53,9 +59,21 @@ public:
     // The record itself, or null.
     const CTraceRecord* RecordAt(int index) const;
 
+    // The reader side. The target window and the capture file are taken at the next start.
+    void SetTargetWindow(TraceRecordTarget* target) { m_reader.SetTargetWindow(target); }
+    void SetCaptureFile(std::string path) { m_reader.SetCaptureFile(std::move(path)); }
+    std::string GetCaptureFilePath() const { return m_reader.GetCaptureFilePath(); }
+    int StartReader() { return m_reader.StartReader(); }
+    int StopReader() { return m_reader.StopReader(); }
+    bool IsReaderRunning() const { return m_reader.IsReaderRunning(); }
+    // The receiver's acknowledge once it has appended the record it took.
+    void AcknowledgeRecord() { m_reader.AcknowledgeRecord(); }
+    const CaptureReader& GetReader() const { return m_reader; }
+
 private:
     RecordArena m_arena;
     std::vector<RecordPtr> m_records;
+    CaptureReader m_reader;
 };
 
 }  // namespace tovik
