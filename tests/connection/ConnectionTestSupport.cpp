@@ -167,7 +167,10 @@ AdapterFixture::AdapterFixture(driver::DriverConfig config, const std::string& r
 {
     platform::LoadRegistryText(registry, "test registry");
     platform::ErrorCode error = 0;
+    const bool missing = config.faults.deviceMissing;
     m_installed = driver::InstallFennTavDriver(std::move(config), &error);
+    // One driver serves the device at a time: a second fixture would talk to the first one's.
+    EXPECT_TRUE(missing || m_installed.registration.IsValid()) << "the driver could not be installed: " << error;
     m_installed.driver->Tap().SetRecording(true);
     NewDoc();
 }
