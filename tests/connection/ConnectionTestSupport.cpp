@@ -4,6 +4,8 @@
 #include "platform/Registry.h"
 #include "service/TavProtocol.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 namespace tovik::test {
