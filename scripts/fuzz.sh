@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 TOVIK_WITH_FUZZ=1 scripts/setup.sh
 seconds=${1:-600}; shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers fuzz_listing)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
