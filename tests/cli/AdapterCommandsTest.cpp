@@ -1,0 +1,174 @@
+// tovik capture, status, stats, config and diag against the embedded simulated adapter, run
+// in-process from a directory of their own.
+
+#include "cli/Commands.h"
+
+#include "platform/Registry.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace tovik::cli {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string Contents(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, n);
+    return text;
+}
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunCli(std::initializer_list<std::string_view> args)
+{
+    std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
+    std::unique_ptr<std::FILE, FileCloser> err(std::tmpfile());
+    std::vector<std::string_view> argv{"tovik"};
+    argv.insert(argv.end(), args);
+    const int status = RunTovik(argv, CommandIo{out.get(), err.get()});
+    return {status, Contents(out.get()), Contents(err.get())};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The shipped registry with the simulated line at full speed, and a working directory of the
+// test's own, where the capture files appear.
+class AdapterCommands : public testing::Test {
+protected:
+    AdapterCommands() : m_previous(std::filesystem::current_path())
+    {
+        const char* source = std::getenv("TOVIK_SOURCE_DIR");
+        std::string registry = test::ReadFileText(std::filesystem::path(source ? source : ".") / "res/registry.reg");
+        const std::string pace = "\"Speed\"=dword:00000064";
+        if (auto at = registry.find(pace); at != std::string::npos)
+            registry.replace(at, pace.size(), "\"Speed\"=dword:00000000");
+        platform::LoadRegistryText(registry, "registry.reg");
+        std::filesystem::current_path(m_dir.Path());
+    }
+    ~AdapterCommands() override
+    {
+        std::filesystem::current_path(m_previous);
+        platform::ResetRegistry();
+    }
+
+    std::vector<std::string> CaptureFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("trc", 0) == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+    std::string Path(const std::string& name) const { return m_dir.File(name).string(); }
+
+    test::TempDir m_dir;
+    std::filesystem::path m_previous;
+};
+
+TEST_F(AdapterCommands, CapturePrintsOneRowPerRecordAndLeavesNoCaptureFile)
+{
+    RunResult run = RunCli({"capture", "--count", "12"});
+    EXPECT_EQ(run.status, kExitSuccess) << run.err;
+    const auto rows = Lines(run.out);
+    ASSERT_EQ(rows.size(), 12u);
+    const std::regex row(R"(^\d{3}  \d\d:\d\d:\d\d\.\d\d +\d +\d DCH .*)");
+    for (const std::string& line : rows)
+        EXPECT_TRUE(std::regex_match(line, row)) << line;
+    EXPECT_EQ(rows[0].substr(0, 3), "001");
+    EXPECT_NE(run.err.find("TRACE: Reading from "), std::string::npos);
+    EXPECT_TRUE(CaptureFiles().empty());
+}
+
+TEST_F(AdapterCommands, CaptureSavesAsAskedFor)
+{
+    RunResult binary = RunCli({"capture", "--count", "5", "--ascii", "--save", "kept.log"});
+    EXPECT_EQ(binary.status, kExitSuccess) << binary.err;
+    EXPECT_EQ(test::ReadFileText(Path("kept.log")).rfind("Fenn Intl Binary Trace File", 0), 0u);
+
+    RunResult text = RunCli({"capture", "--count", "5", "--text", "kept.txt"});
+    EXPECT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(test::ReadFileText(Path("kept.txt")).find("Seq #"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(Path("kept.ext")));
+    EXPECT_TRUE(CaptureFiles().empty());
+}
+
+TEST_F(AdapterCommands, ACaptureThatCannotBeSavedIsKept)
+{
+    test::WriteFileBytes(Path("taken.log"), {'x'});
+    RunResult run = RunCli({"capture", "--count", "3", "--save", "taken.log"});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(test::ReadFileText(Path("taken.log")), "x");
+    EXPECT_EQ(CaptureFiles(), std::vector<std::string>{"trc0000.log"});
+    EXPECT_NE(run.err.find("trc0000.log"), std::string::npos) << run.err;
+}
+
+TEST_F(AdapterCommands, StatusConfigStatsAndDiag)
+{
+    RunResult status = RunCli({"status"});
+    EXPECT_EQ(status.status, kExitSuccess) << status.err;
+    EXPECT_NE(status.out.find("  Status:"), std::string::npos);
+    EXPECT_NE(status.out.find("  Layer 3 State:"), std::string::npos);
+
+    RunResult config = RunCli({"config"});
+    EXPECT_EQ(config.status, kExitSuccess) << config.err;
+    EXPECT_NE(config.out.find("Switch Type:           NI1: National ISDN-1\n"), std::string::npos) << config.out;
+    EXPECT_NE(config.out.find("  Telephone:           408 - 555 - 1234\n"), std::string::npos) << config.out;
+    EXPECT_EQ(config.out.find("Terminal Mgmt:"), std::string::npos) << "only for an AT&T switch";
+
+    RunResult stats = RunCli({"stats"});
+    EXPECT_EQ(stats.status, kExitSuccess) << stats.err;
+    EXPECT_NE(stats.out.find("Link 2 Statistics\n"), std::string::npos);
+    EXPECT_NE(stats.out.find("  MTU:                 260\n"), std::string::npos) << stats.out;
+
+    RunResult diag = RunCli({"diag", "report.txt"});
+    EXPECT_EQ(diag.status, kExitSuccess) << diag.err;
+    const std::string report = test::ReadFileText(Path("report.txt"));
+    EXPECT_EQ(report.rfind("Registry Information\nLine 1 SPID: 40855512340101\n", 0), 0u) << report;
+    EXPECT_NE(report.find("\nCard Information\n"), std::string::npos);
+    EXPECT_TRUE(CaptureFiles().empty());
+}
+
+TEST_F(AdapterCommands, UsageErrors)
+{
+    for (auto args : {std::initializer_list<std::string_view>{"capture", "--count", "x"},
+                      std::initializer_list<std::string_view>{"capture", "--save", "a.log", "--text", "b.txt"},
+                      std::initializer_list<std::string_view>{"stats", "--often"},
+                      std::initializer_list<std::string_view>{"diag"},
+                      std::initializer_list<std::string_view>{"status", "extra"}}) {
+        RunResult run = RunCli(args);
+        EXPECT_EQ(run.status, kExitUsage) << run.err;
+    }
+    EXPECT_TRUE(CaptureFiles().empty());
+}
+
+}  // namespace
+}  // namespace tovik::cli
