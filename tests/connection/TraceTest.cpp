@@ -116,6 +116,26 @@ TEST(TraceCommand, ATraceThatCannotBeEnabledIsNotRead)
     }
 }
 
+TEST(TraceCommand, ACapturePathTooLongForTheReaderIsRefused)
+{
+    QueueView longView;
+    AdapterFixture fixture(FastConfig());
+    std::filesystem::path directory = fixture.Dir().Path();
+    while (directory.string().size() <= 255)
+        directory /= std::string(60, 'd');
+    std::filesystem::create_directories(directory);
+    fixture.Doc().SetCaptureDirectory(directory);
+    fixture.Doc().AddView(longView, nullptr);
+    ASSERT_TRUE(fixture.OpenDoc());
+    ASSERT_GT(fixture.Doc().GetCaptureFilePath().size(), 255u);
+    fixture.Doc().OnDChannelTrace();
+    EXPECT_FALSE(fixture.Doc().GetTraceBuffer()->IsReaderRunning());
+    EXPECT_TRUE(fixture.Ui().statusTexts.empty());
+    const auto shown = fixture.PlatformMessages().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(std::string(kCapturePathTooLongText), 0), 0u) << shown[0];
+}
+
 TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
 {
     Doc().OnDChannelTrace();
