@@ -44,9 +44,11 @@ std::uint8_t TeiOctet(std::uint8_t tei)
 
 Bytes DigitsElement(std::uint8_t identifier, std::initializer_list<std::uint8_t> prefix, std::string_view digits)
 {
-    Bytes element{identifier, static_cast<std::uint8_t>(prefix.size() + digits.size())};
-    element.insert(element.end(), prefix);
-    element.insert(element.end(), digits.begin(), digits.end());
+    Bytes element(2 + prefix.size() + digits.size());
+    element[0] = identifier;
+    element[1] = static_cast<std::uint8_t>(prefix.size() + digits.size());
+    std::copy(prefix.begin(), prefix.end(), element.begin() + 2);
+    std::copy(digits.begin(), digits.end(), element.begin() + 2 + static_cast<std::ptrdiff_t>(prefix.size()));
     return element;
 }
 
