@@ -73,7 +73,6 @@ CTovikMonDoc::CTovikMonDoc(AdapterDocumentUi& ui)
       m_strSwitchType(kNotConfiguredText),
       m_strTermMgmt(kNotConfiguredText)
 {
-    *m_pConnection = TavConnection{};
     RegisterCommands();
     m_ui.SetAdapterDocOpen(true);
 }

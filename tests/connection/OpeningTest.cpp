@@ -8,6 +8,8 @@
 #include "platform/Timeouts.h"
 #include "service/TavProtocol.h"
 
+#include "docview/DocTemplate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,77 @@ using namespace tovik::connection;
 bool Contains(const std::vector<std::uint32_t>& values, std::uint32_t value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Windows as a template makes them: one frame with one trace view per document; destroyed once
+// the test is done with them.
+class OneViewFrames : public docview::FrameFactory {
+public:
+    struct TraceFrame : docview::Frame {
+        void DestroyFrame() override { destroyed = true; }
+        bool destroyed = false;
+    };
+    docview::Frame* CreateFrame(docview::Document& document) override
+    {
+        frames.push_back(std::make_unique<TraceFrame>());
+        views.push_back(std::make_unique<QueueView>());
+        document.AddView(*views.back(), frames.back().get());
+        return frames.back().get();
+    }
+    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
+
+    std::vector<std::unique_ptr<QueueView>> views;
+    std::vector<std::unique_ptr<TraceFrame>> frames;
+    std::vector<std::string> messages;
+    std::vector<std::string> recent;
+};
+
+TEST(AdapterOpening, ThroughTheTemplateAFailedOpeningLeavesNoDocument)
+{
+    struct Case {
+        const char* what;
+        driver::DriverConfig config;
+        std::vector<std::string> messages;
+    };
+    driver::DriverConfig missing = FastConfig();
+    missing.faults.deviceMissing = true;
+    const Case cases[] = {
+        {"no device", missing, {std::string(kInvalidFileHandleText)}},
+        {"three adapters, Cancel", ConfigWithAdapters({"A1", "A2", "A3"}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdapterFixture fixture(c.config);
+        OneViewFrames frames;
+        docview::DocTemplate adapters(129, "\nAdapter", [&] {
+            auto document = std::make_unique<CTovikMonDoc>(fixture.Ui());
+            document->SetCaptureDirectory(fixture.Dir().Path());
+            return document;
+        }, frames);
+        EXPECT_EQ(adapters.OpenDocumentFile("adapter"), nullptr);
+        EXPECT_TRUE(adapters.GetDocuments().empty());
+        EXPECT_EQ(fixture.Ui().MessageTexts(), c.messages);
+        EXPECT_TRUE(std::filesystem::is_empty(fixture.Dir().Path()));
+    }
+}
+
+TEST(AdapterOpening, ThroughTheTemplateTheAdapterNameEntersTheRecentList)
+{
+    AdapterFixture fixture(FastConfig());
+    OneViewFrames frames;
+    docview::DocTemplate adapters(129, "\nAdapter", [&] {
+        auto document = std::make_unique<CTovikMonDoc>(fixture.Ui());
+        document->SetCaptureDirectory(fixture.Dir().Path());
+        return document;
+    }, frames);
+    docview::Document* document = adapters.OpenDocumentFile("adapter");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(frames.recent.front(), "FennTav Adapter 1");
+    EXPECT_TRUE(dynamic_cast<CTovikMonDoc*>(document)->IsConnectionOpen());
+    document->Close();
+    EXPECT_TRUE(adapters.GetDocuments().empty());
+    EXPECT_EQ(fixture.Ui().adapterDocOpen, false);
 }
 
 TEST(AdapterOpening, OneAdapterIsTakenWithoutTheSelection)
