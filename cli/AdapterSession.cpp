@@ -77,7 +77,9 @@ std::string FormatListRow(const CTraceBuffer& buffer, int index)
             row.append(static_cast<std::size_t>(column.width) - text.size(), ' ');
     }
     row += ' ';
-    row += buffer.GetMessage(index);
+    // An ASCII record's text may hold line breaks; the row stays one line.
+    for (char c : buffer.GetMessage(index))
+        row += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
     while (!row.empty() && row.back() == ' ')
         row.pop_back();
     return row;

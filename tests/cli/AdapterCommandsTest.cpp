@@ -112,6 +112,10 @@ TEST_F(AdapterCommands, CaptureSavesAsAskedFor)
 {
     RunResult binary = RunCli({"capture", "--count", "5", "--ascii", "--save", "kept.log"});
     EXPECT_EQ(binary.status, kExitSuccess) << binary.err;
+    const auto rows = Lines(binary.out);
+    EXPECT_EQ(rows.size(), 5u) << "an ASCII text's line breaks stay inside its row";
+    for (const std::string& line : rows)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{3}  \d\d:)"))) << line;
     EXPECT_EQ(test::ReadFileText(Path("kept.log")).rfind("Fenn Intl Binary Trace File", 0), 0u);
 
     RunResult text = RunCli({"capture", "--count", "5", "--text", "kept.txt"});
