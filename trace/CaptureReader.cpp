@@ -30,11 +30,22 @@ using platform::File;
 using platform::SeekOrigin;
 using State = TraceHandOffSlot::State;
 
-bool ReadExactly(File& file, std::uint8_t* into, std::size_t size)
+enum class ReadOutcome { Complete, Short, Locked };
+
+ReadOutcome ReadExactly(File& file, std::uint8_t* into, std::size_t size)
 {
     std::size_t got = 0;
-    return file.Read(into, size, &got) == platform::kErrorSuccess && got == size;
+    const platform::ErrorCode error = file.Read(into, size, &got);
+    if (error == platform::kErrorLockViolation)
+        return ReadOutcome::Locked;
+    return error == platform::kErrorSuccess && got == size ? ReadOutcome::Complete : ReadOutcome::Short;
 }
+
+// The writer holds its lock for the few microseconds of one append. A read that met it is tried
+// again at once (the reader runs at idle priority, so yielding lets the writer finish); only a lock
+// that lasts falls back to short waits.
+constexpr unsigned kLockRetriesBeforeWaiting = 64;
+constexpr std::uint32_t kLockedWaitMilliseconds = 1;
 
 void SeekTo(File& file, std::uint64_t position)
 {
@@ -154,6 +165,16 @@ void CaptureReader::PauseForWriter()
     m_params.stopEvent.Wait(platform::ScaledTimeout(kReaderPauseMilliseconds));
 }
 
+void CaptureReader::RetryAfterLock(File& file, std::uint64_t position)
+{
+    SeekTo(file, position);
+    m_lockedPasses.fetch_add(1);
+    if (++m_lockedReads < kLockRetriesBeforeWaiting)
+        std::this_thread::yield();
+    else
+        m_params.stopEvent.Wait(kLockedWaitMilliseconds);
+}
+
 void CaptureReader::ReadOnePass(File& file)
 {
     TraceReaderParams& params = m_params;
@@ -175,7 +196,10 @@ void CaptureReader::ReadOnePass(File& file)
         // Its content is not checked. A short or locked file header is waited for like a short
         // record header, so a file still being created is not polled without pause.
         std::uint8_t fileHeader[tracefile::kFileHeaderSize];
-        if (!ReadExactly(file, fileHeader, sizeof fileHeader)) {
+        const ReadOutcome header = ReadExactly(file, fileHeader, sizeof fileHeader);
+        if (header == ReadOutcome::Locked)
+            return RetryAfterLock(file, 0);
+        if (header == ReadOutcome::Short) {
             SeekTo(file, 0);
             PauseForWriter();
             return;
@@ -183,7 +207,10 @@ void CaptureReader::ReadOnePass(File& file)
         recordStart = tracefile::kFileHeaderSize;
     }
 
-    if (!ReadExactly(file, record, tracefile::kCommonHeaderSize)) {
+    const ReadOutcome head = ReadExactly(file, record, tracefile::kCommonHeaderSize);
+    if (head == ReadOutcome::Locked)
+        return RetryAfterLock(file, passStart);
+    if (head == ReadOutcome::Short) {  // the writer has not written the next record yet
         SeekTo(file, passStart);
         PauseForWriter();
         return;
@@ -191,10 +218,14 @@ void CaptureReader::ReadOnePass(File& file)
     if (tracefile::CheckRecordHeader(record) != tracefile::RecordRule::Passed)
         return;  // the next pass starts 16 octets on
     const std::uint32_t length = ReadLe32(record + tracefile::kOffTotalLength);
-    if (!ReadExactly(file, record + tracefile::kCommonHeaderSize, length - tracefile::kCommonHeaderSize)) {
+    const ReadOutcome rest = ReadExactly(file, record + tracefile::kCommonHeaderSize, length - tracefile::kCommonHeaderSize);
+    if (rest == ReadOutcome::Locked)
+        return RetryAfterLock(file, passStart);
+    if (rest == ReadOutcome::Short) {
         SeekTo(file, passStart);  // read again from its start, at once
         return;
     }
+    m_lockedReads = 0;
     if (tracefile::CheckRecordContents(record, length) != tracefile::RecordRule::Passed)
         return;  // skipped whole
     params.data = record + tracefile::RecordView(record, length).DataOffset();

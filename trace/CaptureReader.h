@@ -153,6 +153,8 @@ public:
     // Those of them that ended in a pause for want of a complete record header or an openable
     // file: a caller that sees this grow by two knows the reader has read all there is.
     std::uint64_t GetIdlePassCount() const { return m_idlePasses.load(); }
+    // Passes that met the writer's lock and were tried again without the pause.
+    std::uint64_t GetLockedPassCount() const { return m_lockedPasses.load(); }
 
 private:
     std::uint32_t TraceReaderThread();
@@ -161,6 +163,8 @@ private:
     // Hands the record over and waits; true when the receiver took it.
     bool HandOver();
     void PauseForWriter();
+    // A read that touched the writer's locked bytes: back to position and try again soon.
+    void RetryAfterLock(platform::File& file, std::uint64_t position);
 
     platform::Event m_doneEvent;
     platform::Event m_stopEvent;
@@ -172,6 +176,8 @@ private:
     std::string m_captureFilePath;
     std::atomic<std::uint64_t> m_passes{0};
     std::atomic<std::uint64_t> m_idlePasses{0};
+    std::atomic<std::uint64_t> m_lockedPasses{0};
+    unsigned m_lockedReads = 0;  // consecutive reads that met the writer's lock
     bool m_running = false;
     platform::Thread m_thread;
 };

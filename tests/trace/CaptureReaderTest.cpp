@@ -109,8 +109,14 @@ public:
     // Until the reader has paused twice more for want of data: it has read all there is.
     bool RunUntilCaughtUp()
     {
-        const std::uint64_t pauses = m_buffer.GetReader().GetIdlePassCount();
-        return RunUntil([&] { return m_buffer.GetReader().GetIdlePassCount() >= pauses + 2; });
+        // Caught up: two passes without progress, paused at the end of the file or turned back
+        // by the writer's lock.
+        const CaptureReader& reader = m_buffer.GetReader();
+        const std::uint64_t pauses = reader.GetIdlePassCount();
+        const std::uint64_t locked = reader.GetLockedPassCount();
+        return RunUntil([&] {
+            return reader.GetIdlePassCount() >= pauses + 2 || reader.GetLockedPassCount() >= locked + 2;
+        });
     }
 
     bool PostedAtIdlePriority() const
