@@ -6,12 +6,10 @@ scripts/setup.sh
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target tovik tovik-sample-trace
+cmake --build "$build" --target tovik
 
-# Until the desktop program exists: a sample trace log, decoded in the terminal.
-sample=res/sample-trace.log
-if [[ ! -f "$sample" ]]; then
-  sample="$build/sample-trace.log"
-  "$build/bin/tovik-sample-trace" "$sample" 120
-fi
-exec "$build/bin/tovik" records "$sample"
+# Until the desktop program exists: the simulated adapter's card status, then a live D-channel
+# trace of it, decoded as it arrives (the capture is discarded at the end).
+"$build/bin/tovik" status
+echo
+exec "$build/bin/tovik" capture --count 40 --seconds 90
