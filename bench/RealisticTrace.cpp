@@ -44,11 +44,14 @@ std::uint8_t TeiOctet(std::uint8_t tei)
 
 Bytes DigitsElement(std::uint8_t identifier, std::initializer_list<std::uint8_t> prefix, std::string_view digits)
 {
-    Bytes element(2 + prefix.size() + digits.size());
-    element[0] = identifier;
-    element[1] = static_cast<std::uint8_t>(prefix.size() + digits.size());
-    std::copy(prefix.begin(), prefix.end(), element.begin() + 2);
-    std::copy(digits.begin(), digits.end(), element.begin() + 2 + static_cast<std::ptrdiff_t>(prefix.size()));
+    Bytes element;
+    element.reserve(2 + prefix.size() + digits.size());
+    element.push_back(identifier);
+    element.push_back(static_cast<std::uint8_t>(prefix.size() + digits.size()));
+    for (std::uint8_t octet : prefix)
+        element.push_back(octet);
+    for (char digit : digits)
+        element.push_back(static_cast<std::uint8_t>(digit));
     return element;
 }
 
@@ -63,12 +66,17 @@ public:
     {
         std::uint8_t& send = side.network ? ntSend : teSend;
         const std::uint8_t receive = side.network ? teSend : ntSend;
-        Bytes frame{AddressOctet(kSapiCallControl, side, true), TeiOctet(kTei), static_cast<std::uint8_t>(send << 1),
-                    static_cast<std::uint8_t>(receive << 1)};
+        // Built octet by octet: GCC 12 sees a false out-of-bounds copy in vector::insert here.
+        Bytes frame;
+        frame.reserve(64);
+        for (std::uint8_t octet : {AddressOctet(kSapiCallControl, side, true), TeiOctet(kTei),
+                                   static_cast<std::uint8_t>(send << 1), static_cast<std::uint8_t>(receive << 1),
+                                   std::uint8_t{0x08}, std::uint8_t{0x01}, callReference, messageType})
+            frame.push_back(octet);
         send = static_cast<std::uint8_t>((send + 1) % 128);
-        frame.insert(frame.end(), {0x08, 0x01, callReference, messageType});
         for (const Bytes& element : elements)
-            frame.insert(frame.end(), element.begin(), element.end());
+            for (std::uint8_t octet : element)
+                frame.push_back(octet);
         return Event(side, frame);
     }
 
