@@ -2,6 +2,7 @@
 // in-process from a directory of their own.
 
 #include "cli/Commands.h"
+#include "tests/cli/CliTestSupport.h"
 
 #include "platform/Registry.h"
 #include "tests/support/TempDir.h"
@@ -18,36 +19,8 @@
 namespace tovik::cli {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string Contents(std::FILE* file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    return text;
-}
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunCli(std::initializer_list<std::string_view> args)
-{
-    std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
-    std::unique_ptr<std::FILE, FileCloser> err(std::tmpfile());
-    std::vector<std::string_view> argv{"tovik"};
-    argv.insert(argv.end(), args);
-    const int status = RunTovik(argv, CommandIo{out.get(), err.get()});
-    return {status, Contents(out.get()), Contents(err.get())};
-}
+using clitest::RunCli;
+using clitest::RunResult;
 
 std::vector<std::string> Lines(const std::string& text)
 {

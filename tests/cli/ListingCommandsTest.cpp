@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "tests/cli/CliTestSupport.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
@@ -17,32 +18,8 @@ namespace {
 using test::Bytes;
 namespace fs = std::filesystem;
 
-std::string Contents(std::FILE* file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    return text;
-}
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunCli(std::initializer_list<std::string_view> args)
-{
-    tracefile::FilePtr out(std::tmpfile());
-    tracefile::FilePtr err(std::tmpfile());
-    std::vector<std::string_view> argv{"tovik"};
-    argv.insert(argv.end(), args);
-    const int status = RunTovik(argv, CommandIo{out.get(), err.get()});
-    return {status, Contents(out.get()), Contents(err.get())};
-}
+using clitest::RunCli;
+using clitest::RunResult;
 
 class ListingCommandsTest : public testing::Test {
 protected:
@@ -171,8 +148,8 @@ TEST_F(ListingCommandsTest, UsageErrorsExitWithTwo)
         tracefile::FilePtr out(std::tmpfile());
         tracefile::FilePtr err(std::tmpfile());
         EXPECT_EQ(RunTovik(argv, CommandIo{out.get(), err.get()}), kExitUsage) << args.size();
-        EXPECT_EQ(Contents(out.get()), "");
-        EXPECT_TRUE(Contents(err.get()).find("usage: tovik ") != std::string::npos);
+        EXPECT_EQ(clitest::StreamContents(out.get()), "");
+        EXPECT_TRUE(clitest::StreamContents(err.get()).find("usage: tovik ") != std::string::npos);
     }
 }
 

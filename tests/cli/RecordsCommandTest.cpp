@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "tests/cli/CliTestSupport.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
@@ -13,36 +14,8 @@ namespace {
 
 using test::Bytes;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string Contents(std::FILE* file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    return text;
-}
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunCli(std::initializer_list<std::string_view> args)
-{
-    std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
-    std::unique_ptr<std::FILE, FileCloser> err(std::tmpfile());
-    std::vector<std::string_view> argv{"tovik"};
-    argv.insert(argv.end(), args);
-    const int status = RunTovik(argv, CommandIo{out.get(), err.get()});
-    return {status, Contents(out.get()), Contents(err.get())};
-}
+using clitest::RunCli;
+using clitest::RunResult;
 
 class RecordsCommandTest : public testing::Test {
 protected:
@@ -118,12 +91,9 @@ TEST_F(RecordsCommandTest, UsageAndFileErrors)
         {{}, 2, "usage: tovik COMMAND"},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<std::FILE, FileCloser> out(std::tmpfile());
-        std::unique_ptr<std::FILE, FileCloser> err(std::tmpfile());
-        std::vector<std::string_view> argv{"tovik"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        EXPECT_EQ(RunTovik(argv, CommandIo{out.get(), err.get()}), c.status);
-        EXPECT_NE(Contents(err.get()).find(c.errContains), std::string::npos) << c.errContains;
+        const RunResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.errContains), std::string::npos) << c.errContains;
     }
     const RunResult missing = RunCli({"records", (m_dir.Path() / "absent.log").string()});
     EXPECT_EQ(missing.status, 1);
