@@ -31,7 +31,7 @@ void CliAdapterUi::SaveCaptureAs(std::string path, bool text)
     std::filesystem::path full = std::filesystem::absolute(path, ignored);
     // As the save dialog does: a name typed without an extension gets the default one.
     if (!full.has_extension())
-        full += "." + std::string(connection::kTextExtension);
+        full.replace_extension(connection::kTextExtension);
     m_save = connection::SaveFileChoice{full.string(), text ? kTextFilter : kBinaryFilter};
 }
 

@@ -12,6 +12,28 @@ std::uint8_t AddressOctet1(std::uint8_t tei)
     return static_cast<std::uint8_t>(((tei & 0x7F) << 1) | 0x01);
 }
 
+namespace {
+
+// Head octets, then the rest octet by octet: GCC 12 at -O3 reports a false out-of-bounds copy for
+// vector::insert behind a short initialiser list.
+std::vector<std::uint8_t> Octets(std::initializer_list<std::uint8_t> head, std::span<const std::uint8_t> rest)
+{
+    std::vector<std::uint8_t> octets;
+    octets.reserve(head.size() + rest.size());
+    for (std::uint8_t octet : head)
+        octets.push_back(octet);
+    for (std::uint8_t octet : rest)
+        octets.push_back(octet);
+    return octets;
+}
+
+std::vector<std::uint8_t> Octets(std::initializer_list<std::uint8_t> head, std::string_view text)
+{
+    return Octets(head, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
 bool CrBit(Side sender, bool command)
 {
     return (sender == Side::Nt) == command;
@@ -20,11 +42,10 @@ bool CrBit(Side sender, bool command)
 std::vector<std::uint8_t> BuildIFrame(Side sender, std::uint8_t sapi, std::uint8_t tei, unsigned ns, unsigned nr,
                                       bool poll, std::span<const std::uint8_t> layer3)
 {
-    std::vector<std::uint8_t> frame{AddressOctet0(sapi, CrBit(sender, true)), AddressOctet1(tei),
-                                    static_cast<std::uint8_t>((ns & 0x7F) << 1),
-                                    static_cast<std::uint8_t>(((nr & 0x7F) << 1) | (poll ? 1 : 0))};
-    frame.insert(frame.end(), layer3.begin(), layer3.end());
-    return frame;
+    return Octets({AddressOctet0(sapi, CrBit(sender, true)), AddressOctet1(tei),
+                   static_cast<std::uint8_t>((ns & 0x7F) << 1),
+                   static_cast<std::uint8_t>(((nr & 0x7F) << 1) | (poll ? 1 : 0))},
+                  layer3);
 }
 
 std::vector<std::uint8_t> BuildSFrame(Side sender, bool command, std::uint8_t sapi, std::uint8_t tei,
@@ -38,11 +59,9 @@ std::vector<std::uint8_t> BuildSFrame(Side sender, bool command, std::uint8_t sa
 std::vector<std::uint8_t> BuildUFrame(Side sender, bool command, std::uint8_t sapi, std::uint8_t tei,
                                       UnnumberedType type, bool pollFinal, std::span<const std::uint8_t> info)
 {
-    std::vector<std::uint8_t> frame{
-        AddressOctet0(sapi, CrBit(sender, command)), AddressOctet1(tei),
-        static_cast<std::uint8_t>(static_cast<std::uint8_t>(type) | (pollFinal ? kPollFinalBitU : 0))};
-    frame.insert(frame.end(), info.begin(), info.end());
-    return frame;
+    return Octets({AddressOctet0(sapi, CrBit(sender, command)), AddressOctet1(tei),
+                   static_cast<std::uint8_t>(static_cast<std::uint8_t>(type) | (pollFinal ? kPollFinalBitU : 0))},
+                  info);
 }
 
 std::vector<std::uint8_t> BuildTeiManagement(Side sender, TeiMessage message, std::uint16_t ri, std::uint8_t ai)
@@ -106,16 +125,12 @@ std::vector<std::uint8_t> CauseElement(std::uint8_t location, std::uint8_t cause
 std::vector<std::uint8_t> CallingPartyNumber(std::string_view digits)
 {
     // Octet 3 without extension (national, ISDN plan), octet 3a: presentation allowed, user provided.
-    std::vector<std::uint8_t> contents{0x21, 0x80};
-    contents.insert(contents.end(), digits.begin(), digits.end());
-    return contents;
+    return Octets({0x21, 0x80}, digits);
 }
 
 std::vector<std::uint8_t> CalledPartyNumber(std::string_view digits)
 {
-    std::vector<std::uint8_t> contents{0xA1};
-    contents.insert(contents.end(), digits.begin(), digits.end());
-    return contents;
+    return Octets({0xA1}, digits);
 }
 
 std::vector<std::uint8_t> EndpointIdentifier(std::uint8_t usid, std::uint8_t tid)
