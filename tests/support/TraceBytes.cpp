@@ -62,7 +62,8 @@ Bytes FrameRecord(std::uint8_t direction, const Bytes& frame, const RecordHead& 
 {
     const auto total = static_cast<std::uint32_t>(frame.size() + tracefile::kFrameRecordOverhead);
     Bytes bytes = CommonHeader(tracefile::kRecordDChannel, total, head);
-    bytes.insert(bytes.end(), {0, direction, 0, 0});
+    for (std::uint8_t octet : {std::uint8_t{0}, direction, std::uint8_t{0}, std::uint8_t{0}})
+        bytes.push_back(octet);
     AppendLe32(bytes, static_cast<std::uint32_t>(frame.size()));
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     AppendLe32(bytes, total);
@@ -81,7 +82,8 @@ Bytes OpaqueRecord(std::uint16_t type, const Bytes& data, const RecordHead& head
 Bytes Layer1Record(std::uint8_t first, std::uint8_t second, const RecordHead& head)
 {
     Bytes bytes = CommonHeader(tracefile::kRecordLayer1, tracefile::kLayer1RecordLength, head);
-    bytes.insert(bytes.end(), {first, second, 0, 0});
+    for (std::uint8_t octet : {first, second, std::uint8_t{0}, std::uint8_t{0}})
+        bytes.push_back(octet);
     AppendLe32(bytes, tracefile::kLayer1RecordLength);
     return bytes;
 }
