@@ -7,8 +7,10 @@
 #include "platform/Timeouts.h"
 #include "service/ServiceTexts.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <map>
 
 namespace tovik::tav {
@@ -47,6 +49,20 @@ void CopyNameSlot(std::uint8_t* to, const std::uint8_t* from)
     }
 }
 
+// A driver that is busy completes a request within microseconds; looking a short while before
+// sleeping saves a thread wake-up per request when trace events stream in.
+bool CompletedShortly(const platform::Event& event)
+{
+    constexpr auto kLookFor = std::chrono::microseconds(50);
+    const auto until = std::chrono::steady_clock::now() + kLookFor;
+    do {
+        if (event.IsSignalled())
+            return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 }  // namespace
 
 RequestBlock NewRequestBlock(std::uint32_t operation, std::uint32_t registration)
@@ -66,7 +82,7 @@ ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& bloc
     if (issued != platform::kErrorIoPending)
         return issued;
     std::uint32_t limit = standingRead ? platform::kInfinite : platform::ScaledTimeout(kRequestTimeoutMs);
-    if (record.event.Wait(limit) == platform::kWaitTimeout) {
+    if (!CompletedShortly(record.event) && record.event.Wait(limit) == platform::kWaitTimeout) {
         device.Cancel(&record);
         device.Result(record, nullptr, true);  // the driver has let go of the request after this
         platform::ShowMessage(kRequestTimedOutText);
