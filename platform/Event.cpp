@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,17 @@ bool Event::IsSignalled() const
         return false;
     std::lock_guard lock(m_state->mutex);
     return m_state->signalled;
+}
+
+bool Event::SignalledSoon(std::uint32_t microseconds) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+    do {
+        if (IsSignalled())
+            return true;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 std::uint32_t Event::Wait(std::uint32_t milliseconds) const

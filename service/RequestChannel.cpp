@@ -7,14 +7,14 @@
 #include "platform/Timeouts.h"
 #include "service/ServiceTexts.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <map>
 
 namespace tovik::tav {
 namespace {
+
+constexpr std::uint32_t kLookBeforeSleepMicros = 50;
 
 // Neither is a result the caller could take for a device that did not open (6).
 constexpr ErrorCode kPlatformUnknownResult = platform::kErrorGenFailure;
@@ -49,20 +49,6 @@ void CopyNameSlot(std::uint8_t* to, const std::uint8_t* from)
     }
 }
 
-// A driver that is busy completes a request within microseconds; looking a short while before
-// sleeping saves a thread wake-up per request when trace events stream in.
-bool CompletedShortly(const platform::Event& event)
-{
-    constexpr auto kLookFor = std::chrono::microseconds(50);
-    const auto until = std::chrono::steady_clock::now() + kLookFor;
-    do {
-        if (event.IsSignalled())
-            return true;
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
-
 }  // namespace
 
 RequestBlock NewRequestBlock(std::uint32_t operation, std::uint32_t registration)
@@ -82,7 +68,9 @@ ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& bloc
     if (issued != platform::kErrorIoPending)
         return issued;
     std::uint32_t limit = standingRead ? platform::kInfinite : platform::ScaledTimeout(kRequestTimeoutMs);
-    if (!CompletedShortly(record.event) && record.event.Wait(limit) == platform::kWaitTimeout) {
+    // A busy driver completes within microseconds: looking a short while before sleeping saves a
+    // thread wake-up per request while trace events stream in.
+    if (!record.event.SignalledSoon(kLookBeforeSleepMicros) && record.event.Wait(limit) == platform::kWaitTimeout) {
         device.Cancel(&record);
         device.Result(record, nullptr, true);  // the driver has let go of the request after this
         platform::ShowMessage(kRequestTimedOutText);

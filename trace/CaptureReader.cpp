@@ -46,6 +46,7 @@ ReadOutcome ReadExactly(File& file, std::uint8_t* into, std::size_t size)
 // that lasts falls back to short waits.
 constexpr unsigned kLockRetriesBeforeWaiting = 64;
 constexpr std::uint32_t kLockedWaitMilliseconds = 1;
+constexpr std::uint32_t kAcknowledgeLookMicros = 50;
 
 void SeekTo(File& file, std::uint64_t position)
 {
@@ -252,7 +253,9 @@ bool CaptureReader::HandOver()
     if (params.target)
         params.target->PostTraceRecord(TraceRecordHandOff(m_handOff, ticket));
     for (;;) {
-        params.acknowledgeEvent.Wait(platform::kInfinite);
+        // The window thread usually takes a record at once; look a short while before sleeping.
+        if (!params.acknowledgeEvent.SignalledSoon(kAcknowledgeLookMicros))
+            params.acknowledgeEvent.Wait(platform::kInfinite);
         params.acknowledgeEvent.Reset();
         std::lock_guard lock(slot.mutex);
         if (slot.state == State::Done)
