@@ -104,6 +104,21 @@ bool CheckWholeTraceLog(std::FILE* file)
     return whole && std::fseek(file, 0, SEEK_SET) == 0;
 }
 
+// The one operand of list and decode, opened and checked whole; null after the reason was shown.
+tracefile::FilePtr OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage,
+                                     const CommandIo& io, int& status)
+{
+    const auto operands = Operands(args, 1, usage, io, status);
+    if (!operands)
+        return nullptr;
+    status = kExitFailure;
+    tracefile::FilePtr file = OpenTraceLog((*operands)[0], io);
+    if (!file || !CheckWholeTraceLog(file.get()))
+        return nullptr;
+    status = kExitSuccess;
+    return file;
+}
+
 int WriteFailure(const CommandIo& io)
 {
     std::fprintf(io.err, "tovik: cannot write the listing: %s\n", std::strerror(errno));
@@ -115,14 +130,9 @@ int WriteFailure(const CommandIo& io)
 int RunList(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const auto operands = Operands(args, 1, kListUsage, io, status);
-    if (!operands)
-        return status;
-    const tracefile::FilePtr file = OpenTraceLog((*operands)[0], io);
+    const tracefile::FilePtr file = OpenWholeTraceLog(args, kListUsage, io, status);
     if (!file)
-        return kExitFailure;
-    if (!CheckWholeTraceLog(file.get()))
-        return kExitFailure;
+        return status;
     tracefile::ListingSink sink(io.out, tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
     if (!tracefile::WriteTextListing(file.get(), sink))
         return sink.Failed() ? WriteFailure(io) : kExitFailure;
@@ -132,14 +142,9 @@ int RunList(std::span<const std::string_view> args, const CommandIo& io)
 int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const auto operands = Operands(args, 1, kDecodeUsage, io, status);
-    if (!operands)
-        return status;
-    const tracefile::FilePtr file = OpenTraceLog((*operands)[0], io);
+    const tracefile::FilePtr file = OpenWholeTraceLog(args, kDecodeUsage, io, status);
     if (!file)
-        return kExitFailure;
-    if (!CheckWholeTraceLog(file.get()))
-        return kExitFailure;
+        return status;
     tracefile::ListingSink sink(io.out, tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
     const tracefile::ExtendedOutcome outcome = tracefile::WriteExtendedListing(file.get(), sink);
     if (!sink.Flush())
