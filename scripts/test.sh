@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 # With SUITES set (test executables), only those are built and run.
 run_suite() {
   local build=$1; shift
