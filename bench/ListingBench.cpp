@@ -3,12 +3,12 @@
 // export writes them. Output goes to real files in the temporary directory, so the extended
 // listing pays for its unbuffered writing (one write per entry); the extended listing is also
 // measured into a batched sink, which shows what the layout alone costs.
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 #include "platform/MessageHooks.h"
-#include "tracefile/ExtendedListing.h"
-#include "tracefile/ListingFiles.h"
-#include "tracefile/ListingSink.h"
-#include "tracefile/TextListing.h"
+#include "listing/ExtendedListing.h"
+#include "listing/ListingFiles.h"
+#include "listing/ListingSink.h"
+#include "listing/TextListing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tovik::tracefile::FilePtr;
+using tovik::listing::FilePtr;
 
 constexpr std::size_t kRecords = 1000000;
 
@@ -94,9 +94,9 @@ void BM_TextListing(benchmark::State& state)
     for (auto _ : state) {
         FilePtr input = OpenTraceLog();
         FilePtr output(std::fopen(Files().Listing().c_str(), "wb"));
-        tovik::tracefile::ListingSink sink(output.get(), tovik::tracefile::LineEnding::CarriageReturnLineFeed,
-                                           tovik::tracefile::SinkMode::Batched);
-        if (!tovik::tracefile::WriteTextListing(input.get(), sink) || !sink.Flush())
+        tovik::listing::ListingSink sink(output.get(), tovik::listing::LineEnding::CarriageReturnLineFeed,
+                                           tovik::listing::SinkMode::Batched);
+        if (!tovik::listing::WriteTextListing(input.get(), sink) || !sink.Flush())
             state.SkipWithError("text listing failed");
         bytes = sink.BytesWritten();
     }
@@ -111,11 +111,11 @@ void BM_ExtendedListing(benchmark::State& state)
     Files();
     for (auto _ : state) {
         FilePtr input = OpenTraceLog();
-        if (tovik::tracefile::ExportExtendedListing(input.get(), Files().Listing()) !=
-            tovik::tracefile::ExtendedOutcome::Complete)
+        if (tovik::listing::ExportExtendedListing(input.get(), Files().Listing()) !=
+            tovik::listing::ExtendedOutcome::Complete)
             state.SkipWithError("extended listing failed");
     }
-    Report(state, FileSize(tovik::tracefile::ExtendedListingPath(Files().Listing())));
+    Report(state, FileSize(tovik::listing::ExtendedListingPath(Files().Listing())));
 }
 BENCHMARK(BM_ExtendedListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -124,14 +124,14 @@ void BM_ExtendedListingBatched(benchmark::State& state)
 {
     FailOnMessage(state);
     Files();
-    const std::string path = tovik::tracefile::ExtendedListingPath(Files().Listing());
+    const std::string path = tovik::listing::ExtendedListingPath(Files().Listing());
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         FilePtr input = OpenTraceLog();
         FilePtr output(std::fopen(path.c_str(), "wb"));
-        tovik::tracefile::ListingSink sink(output.get(), tovik::tracefile::LineEnding::CarriageReturnLineFeed,
-                                           tovik::tracefile::SinkMode::Batched);
-        if (tovik::tracefile::WriteExtendedListing(input.get(), sink) != tovik::tracefile::ExtendedOutcome::Complete ||
+        tovik::listing::ListingSink sink(output.get(), tovik::listing::LineEnding::CarriageReturnLineFeed,
+                                           tovik::listing::SinkMode::Batched);
+        if (tovik::listing::WriteExtendedListing(input.get(), sink) != tovik::listing::ExtendedOutcome::Complete ||
             !sink.Flush())
             state.SkipWithError("extended listing failed");
         bytes = sink.BytesWritten();
@@ -146,10 +146,10 @@ void BM_ExportTextListing(benchmark::State& state)
     FailOnMessage(state);
     Files();
     for (auto _ : state) {
-        if (!tovik::tracefile::ExportTextListing(Files().TraceLog(), Files().Listing()))
+        if (!tovik::listing::ExportTextListing(Files().TraceLog(), Files().Listing()))
             state.SkipWithError("text export failed");
     }
-    Report(state, FileSize(Files().Listing()) + FileSize(tovik::tracefile::ExtendedListingPath(Files().Listing())));
+    Report(state, FileSize(Files().Listing()) + FileSize(tovik::listing::ExtendedListingPath(Files().Listing())));
 }
 BENCHMARK(BM_ExportTextListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -50,10 +50,10 @@ public:
 };
 
 // The window thread of the benchmark: runs the reader's hand-offs as they come.
-class LoopView : public docview::View, public TraceRecordTarget {
+class LoopView : public docview::View, public trace::TraceRecordTarget {
 public:
     void OnUpdate(docview::View*, docview::UpdateHint, docview::HintValue) override {}
-    void PostTraceRecord(TraceRecordHandOff handOff) override
+    void PostTraceRecord(trace::TraceRecordHandOff handOff) override
     {
         {
             std::lock_guard lock(m_mutex);
@@ -66,15 +66,15 @@ public:
     template <typename Done>
     int Run(connection::CTovikMonDoc& document, std::uint32_t waitMs, Done&& done)
     {
-        std::deque<TraceRecordHandOff> arrived;
+        std::deque<trace::TraceRecordHandOff> arrived;
         {
             std::unique_lock lock(m_mutex);
             m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
             arrived.swap(m_queue);
         }
         int appended = 0;
-        for (const TraceRecordHandOff& handOff : arrived) {
-            if (const TraceReaderParams* params = handOff.Take()) {
+        for (const trace::TraceRecordHandOff& handOff : arrived) {
+            if (const trace::TraceReaderParams* params = handOff.Take()) {
                 m_fileEnd += params->CurrentRecord().TotalLength();
                 document.OnTraceRecord(*params);
                 done(m_fileEnd);
@@ -87,7 +87,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
-    std::deque<TraceRecordHandOff> m_queue;
+    std::deque<trace::TraceRecordHandOff> m_queue;
     std::uint64_t m_fileEnd = tracefile::kFileHeaderSize;
 };
 

@@ -1,6 +1,6 @@
 // Records built and decoded per second, and loading a trace log of 1 000 000 records (wall time and
 // resident bytes per record), on the generator's realistic mix.
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 #include "trace/CTraceBuffer.h"
 #include "trace/CTraceRecord.h"
 #include "trace/RecordArena.h"
@@ -39,12 +39,12 @@ void BM_BuildAndDecodeRecords(benchmark::State& state)
 {
     const Bytes log = tovik::tracegen::BuildRealisticTraceLog(100000);
     const auto records = SplitRecords(log);
-    tovik::RecordArena arena;  // as the record list allocates
-    std::vector<tovik::RecordPtr> kept;
+    tovik::trace::RecordArena arena;  // as the record list allocates
+    std::vector<tovik::trace::RecordPtr> kept;
     kept.reserve(records.size());
     std::size_t i = 0;
     for (auto _ : state) {
-        kept.push_back(tovik::BuildTraceRecord(records[i], tovik::kDefaultOptionMask, &arena));
+        kept.push_back(tovik::trace::BuildTraceRecord(records[i], tovik::trace::kDefaultOptionMask, &arena));
         if (++i == records.size()) {
             i = 0;
             state.PauseTiming();
@@ -64,12 +64,12 @@ void BM_DecodeFrameOnly(benchmark::State& state)
     for (const auto& record : SplitRecords(log))
         if (record.Type() == tovik::tracefile::kRecordDChannel)
             frames.push_back(record);
-    tovik::FrameDecode decode;
+    tovik::trace::FrameDecode decode;
     std::size_t i = 0;
     for (auto _ : state) {
         decode.Clear();
-        tovik::DecodeLapdFrame({frames[i].Data(), frames[i].DataLength()}, frames[i].Direction(),
-                               tovik::kDefaultOptionMask, decode);
+        tovik::trace::DecodeLapdFrame({frames[i].Data(), frames[i].DataLength()}, frames[i].Direction(),
+                               tovik::trace::kDefaultOptionMask, decode);
         benchmark::DoNotOptimize(decode.text.data());
         if (++i == frames.size())
             i = 0;
@@ -97,7 +97,7 @@ void BM_LoadLogFile(benchmark::State& state)
     for (auto _ : state) {
         const long residentBefore = ResidentBytes();
         const std::size_t heapBefore = mallinfo2().uordblks;
-        auto buffer = std::make_unique<tovik::CTraceBuffer>();
+        auto buffer = std::make_unique<tovik::trace::CTraceBuffer>();
         if (!buffer->LoadLogFile(path.string()))
             state.SkipWithError("LoadLogFile failed");
         if (residentPerRecord < 0) {

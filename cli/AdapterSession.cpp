@@ -14,13 +14,13 @@ constexpr int kBinaryFilter = 2;
 
 // Column widths of the row, after the fixed-format numbers.
 struct Column {
-    std::string (CTraceBuffer::*text)(int) const;
+    std::string (trace::CTraceBuffer::*text)(int) const;
     int width;
 };
 constexpr Column kTextColumns[] = {
-    {&CTraceBuffer::GetKindTag, 3},  {&CTraceBuffer::GetSource, 8}, {&CTraceBuffer::GetAddress, 9},
-    {&CTraceBuffer::GetFrameType, 5}, {&CTraceBuffer::GetPollFinal, 2}, {&CTraceBuffer::GetSendSeq, 3},
-    {&CTraceBuffer::GetRecvSeq, 3},  {&CTraceBuffer::GetCallRef, 10},
+    {&trace::CTraceBuffer::GetKindTag, 3},  {&trace::CTraceBuffer::GetSource, 8}, {&trace::CTraceBuffer::GetAddress, 9},
+    {&trace::CTraceBuffer::GetFrameType, 5}, {&trace::CTraceBuffer::GetPollFinal, 2}, {&trace::CTraceBuffer::GetSendSeq, 3},
+    {&trace::CTraceBuffer::GetRecvSeq, 3},  {&trace::CTraceBuffer::GetCallRef, 10},
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ void CliAdapterUi::SetTraceStatusText(std::string_view text)
     std::fprintf(m_io.err, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-std::string FormatListRow(const CTraceBuffer& buffer, int index)
+std::string FormatListRow(const trace::CTraceBuffer& buffer, int index)
 {
     std::string row = FormatText("%03d", buffer.GetSequence(index));
     AppendFormat(row, "  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(index), buffer.GetMinute(index),
@@ -98,7 +98,7 @@ void CliTraceView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::H
     ++m_printed;
 }
 
-void CliTraceView::PostTraceRecord(TraceRecordHandOff handOff)
+void CliTraceView::PostTraceRecord(trace::TraceRecordHandOff handOff)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -109,17 +109,17 @@ void CliTraceView::PostTraceRecord(TraceRecordHandOff handOff)
 
 int CliTraceView::RunHandOffs(connection::CTovikMonDoc& document, std::uint32_t waitMs, int limit)
 {
-    std::deque<TraceRecordHandOff> arrived;
+    std::deque<trace::TraceRecordHandOff> arrived;
     {
         std::unique_lock lock(m_mutex);
         m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
         arrived.swap(m_queue);
     }
     int appended = 0;
-    for (const TraceRecordHandOff& handOff : arrived) {
+    for (const trace::TraceRecordHandOff& handOff : arrived) {
         if (appended >= limit)
             break;  // the reader is stopped soon; what it handed over beyond stays in the file
-        if (const TraceReaderParams* params = handOff.Take()) {
+        if (const trace::TraceReaderParams* params = handOff.Take()) {
             document.OnTraceRecord(*params);
             ++appended;
         }

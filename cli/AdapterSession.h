@@ -48,12 +48,12 @@ private:
 
 // Prints each appended record as a row of the trace list; the reader's hand-offs wait in a queue
 // until the command's loop runs them.
-class CliTraceView : public docview::View, public TraceRecordTarget {
+class CliTraceView : public docview::View, public trace::TraceRecordTarget {
 public:
     explicit CliTraceView(std::FILE* out) : m_out(out) {}
 
     void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
-    void PostTraceRecord(TraceRecordHandOff handOff) override;
+    void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
 
     // Runs the hand-offs that arrived within waitMs, at most limit of them; returns how many
     // records were appended.
@@ -65,11 +65,11 @@ private:
     int m_printed = 0;
     std::mutex m_mutex;
     std::condition_variable m_arrived;
-    std::deque<TraceRecordHandOff> m_queue;
+    std::deque<trace::TraceRecordHandOff> m_queue;
 };
 
 // One row of the trace list: the thirteen columns of a record.
-std::string FormatListRow(const CTraceBuffer& buffer, int index);
+std::string FormatListRow(const trace::CTraceBuffer& buffer, int index);
 
 // Opens the adapter as the program does (registration, selection, connection, configuration).
 // False after printing why.

@@ -3,11 +3,11 @@
 #include "cli/Commands.h"
 
 #include "platform/MessageHooks.h"
-#include "tracefile/ExtendedListing.h"
-#include "tracefile/ListingFiles.h"
-#include "tracefile/ListingSink.h"
+#include "listing/ExtendedListing.h"
+#include "listing/ListingFiles.h"
+#include "listing/ListingSink.h"
 #include "tracefile/RecordReader.h"
-#include "tracefile/TextListing.h"
+#include "listing/TextListing.h"
 
 #include <cerrno>
 #include <cstring>
@@ -77,9 +77,9 @@ std::optional<std::vector<std::string>> Operands(std::span<const std::string_vie
     return operands;
 }
 
-tracefile::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)
+listing::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)
 {
-    tracefile::FilePtr file(std::fopen(path.c_str(), "rb"));
+    listing::FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         std::fprintf(io.err, "tovik: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
     return file;
@@ -105,14 +105,14 @@ bool CheckWholeTraceLog(std::FILE* file)
 }
 
 // The one operand of list and decode, opened and checked whole; null after the reason was shown.
-tracefile::FilePtr OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage,
+listing::FilePtr OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage,
                                      const CommandIo& io, int& status)
 {
     const auto operands = Operands(args, 1, usage, io, status);
     if (!operands)
         return nullptr;
     status = kExitFailure;
-    tracefile::FilePtr file = OpenTraceLog((*operands)[0], io);
+    listing::FilePtr file = OpenTraceLog((*operands)[0], io);
     if (!file || !CheckWholeTraceLog(file.get()))
         return nullptr;
     status = kExitSuccess;
@@ -130,11 +130,11 @@ int WriteFailure(const CommandIo& io)
 int RunList(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const tracefile::FilePtr file = OpenWholeTraceLog(args, kListUsage, io, status);
+    const listing::FilePtr file = OpenWholeTraceLog(args, kListUsage, io, status);
     if (!file)
         return status;
-    tracefile::ListingSink sink(io.out, tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
-    if (!tracefile::WriteTextListing(file.get(), sink))
+    listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
+    if (!listing::WriteTextListing(file.get(), sink))
         return sink.Failed() ? WriteFailure(io) : kExitFailure;
     return sink.Flush() ? kExitSuccess : WriteFailure(io);
 }
@@ -142,14 +142,14 @@ int RunList(std::span<const std::string_view> args, const CommandIo& io)
 int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const tracefile::FilePtr file = OpenWholeTraceLog(args, kDecodeUsage, io, status);
+    const listing::FilePtr file = OpenWholeTraceLog(args, kDecodeUsage, io, status);
     if (!file)
         return status;
-    tracefile::ListingSink sink(io.out, tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
-    const tracefile::ExtendedOutcome outcome = tracefile::WriteExtendedListing(file.get(), sink);
+    listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
+    const listing::ExtendedOutcome outcome = listing::WriteExtendedListing(file.get(), sink);
     if (!sink.Flush())
         return WriteFailure(io);
-    return outcome == tracefile::ExtendedOutcome::Failed ? kExitFailure : kExitSuccess;
+    return outcome == listing::ExtendedOutcome::Failed ? kExitFailure : kExitSuccess;
 }
 
 int RunExport(std::span<const std::string_view> args, const CommandIo& io)
@@ -158,11 +158,11 @@ int RunExport(std::span<const std::string_view> args, const CommandIo& io)
     const auto operands = Operands(args, 2, kExportUsage, io, status);
     if (!operands)
         return status;
-    tracefile::ExtendedOutcome extended = tracefile::ExtendedOutcome::NotRun;
-    const bool listed = tracefile::ExportTextListing((*operands)[0], (*operands)[1],
-                                                     tracefile::ListingOptions{.deleteInputOnSuccess = false},
+    listing::ExtendedOutcome extended = listing::ExtendedOutcome::NotRun;
+    const bool listed = listing::ExportTextListing((*operands)[0], (*operands)[1],
+                                                     listing::ListingOptions{.deleteInputOnSuccess = false},
                                                      &extended);
-    return listed && extended != tracefile::ExtendedOutcome::Failed ? kExitSuccess : kExitFailure;
+    return listed && extended != listing::ExtendedOutcome::Failed ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace tovik::cli

@@ -43,11 +43,11 @@ void AppendJsonNumber(std::string& out, std::string_view key, long value)
     out += ',';
 }
 
-void AppendJsonElements(std::string& out, const CTraceRecord& record)
+void AppendJsonElements(std::string& out, const trace::CTraceRecord& record)
 {
     out += "\"elements\":[";
     for (int i = 0; i < record.GetElementCount(); ++i) {
-        const CDecodedElement* element = record.GetElementAt(i);
+        const trace::CDecodedElement* element = record.GetElementAt(i);
         out += i == 0 ? "{" : ",{";
         AppendJsonField(out, "index", element->IndexView());
         AppendJsonField(out, "id", element->IdentifierView());
@@ -60,7 +60,7 @@ void AppendJsonElements(std::string& out, const CTraceRecord& record)
     out += "],";
 }
 
-void FormatJsonRecord(std::string& out, int index, const CTraceRecord& record)
+void FormatJsonRecord(std::string& out, int index, const trace::CTraceRecord& record)
 {
     out += '{';
     AppendJsonNumber(out, "index", index);
@@ -103,7 +103,7 @@ void AppendIndentedLines(std::string& out, std::string_view text, std::string_vi
     }
 }
 
-void FormatHumanRecord(std::string& out, int index, const CTraceRecord& record)
+void FormatHumanRecord(std::string& out, int index, const trace::CTraceRecord& record)
 {
     const std::string kind = record.GetKindTag();
     AppendFormat(out, "record %d  seq %u  %02u:%02u:%02u.%02u  B %u  line %u  type %u  %s\n", index,
@@ -117,7 +117,7 @@ void FormatHumanRecord(std::string& out, int index, const CTraceRecord& record)
     }
     AppendIndentedLines(out, record.GetMessage(), "  message: ");
     for (int i = 0; i < record.GetElementCount(); ++i) {
-        const CDecodedElement* element = record.GetElementAt(i);
+        const trace::CDecodedElement* element = record.GetElementAt(i);
         AppendFormat(out, "    %s %s %s  %s  %s\n", element->GetIndex().c_str(), element->GetIdentifier().c_str(),
                      element->GetLength().c_str(), element->GetName().c_str(), element->GetMnemonic().c_str());
     }
@@ -197,7 +197,7 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
             PrintRuleMessage(io, reader.LastRule());
             return kExitFailure;
         }
-        const auto record = BuildTraceRecord(reader.Current(), kDefaultOptionMask);
+        const auto record = trace::BuildTraceRecord(reader.Current(), trace::kDefaultOptionMask);
         if (json)
             FormatJsonRecord(out, index, *record);
         else

@@ -7,7 +7,7 @@
 #include "docview/CommandIds.h"
 #include "platform/TextFormat.h"
 #include "platform/Timeouts.h"
-#include "tracefile/TextListing.h"
+#include "listing/TextListing.h"
 #include "tracefile/TraceLogHeader.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ CTovikMonDoc::CTovikMonDoc(AdapterDocumentUi& ui)
       m_pLineStats(std::make_unique<CLineStats>()),
       m_pLinkStats1(std::make_unique<CLinkStats>(1)),
       m_pLinkStats2(std::make_unique<CLinkStats>(2)),
-      m_pTraceBuffer(std::make_unique<CTraceBuffer>()),
+      m_pTraceBuffer(std::make_unique<trace::CTraceBuffer>()),
       m_strPhone1(kNotConfiguredText),
       m_strPhone2(kNotConfiguredText),
       m_strSpid1(kNotConfiguredText),
@@ -365,9 +365,9 @@ bool CTovikMonDoc::SaveCapture(const std::string& capture, const SaveFileChoice&
 {
     if (text) {
         // The export shows its own message on failure and keeps the capture under its name.
-        tracefile::ListingOptions options;
+        listing::ListingOptions options;
         options.deleteInputOnSuccess = true;
-        return tracefile::ExportTextListing(capture, choice.path, options);
+        return listing::ExportTextListing(capture, choice.path, options);
     }
     // The move never replaces a file; when it fails, the capture stays where it is.
     if (platform::MoveFile(capture, choice.path) != platform::kErrorSuccess) {

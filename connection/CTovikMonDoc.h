@@ -94,7 +94,7 @@ public:
     void OnAsciiTrace();
     void OnLayer1Trace();
     // The record hand-off; returns 1.
-    int OnTraceRecord(const TraceReaderParams& params);
+    int OnTraceRecord(const trace::TraceReaderParams& params);
     void OnCardStatus();
     void OnInformation();
     void OnCardStatusClosed() { m_bStatusShown = 0; }
@@ -116,7 +116,7 @@ public:
     ConfigurationTexts GetConfiguration() const;
     const std::string& GetSwitchType() const { return m_strSwitchType; }
     const std::string& GetTermMgmt() const { return m_strTermMgmt; }
-    CTraceBuffer* GetTraceBuffer() const { return m_pTraceBuffer.get(); }
+    trace::CTraceBuffer* GetTraceBuffer() const { return m_pTraceBuffer.get(); }
     const CLineStats& GetLineStats() const { return *m_pLineStats; }
     const CLinkStats& GetLinkStats(int link) const { return link == 2 ? *m_pLinkStats2 : *m_pLinkStats1; }
     std::string GetCaptureFilePath() const;
@@ -159,7 +159,7 @@ private:
     int m_bStatusShown = 0;
     std::string m_strAdapterNumber;
     std::uint32_t m_nTraceMask = 0;
-    std::unique_ptr<CTraceBuffer> m_pTraceBuffer;
+    std::unique_ptr<trace::CTraceBuffer> m_pTraceBuffer;
     docview::View* m_pTraceView = nullptr;
     std::unique_ptr<platform::File> m_pCaptureFile;
     TavDevice m_hDevice = kTavInvalidDevice;

@@ -59,7 +59,7 @@ void CTovikMonDoc::OnTraceCommand(TraceKind kind)
         UpdateAllViews(nullptr, docview::kHintTraceRestarted, 0);
     m_pTraceView = GetFirstView();
     if (m_pTraceView)
-        m_pTraceBuffer->SetTargetWindow(dynamic_cast<TraceRecordTarget*>(m_pTraceView));
+        m_pTraceBuffer->SetTargetWindow(dynamic_cast<trace::TraceRecordTarget*>(m_pTraceView));
 
     if (!EnableTrace(failure)) {
         m_ui.ShowMessage(kCouldNotStartTraceText);
@@ -70,7 +70,7 @@ void CTovikMonDoc::OnTraceCommand(TraceKind kind)
         m_ui.SetTraceStatusText(std::string(kTraceStatusPrefix) + m_pTraceBuffer->GetCaptureFilePath());
 }
 
-int CTovikMonDoc::OnTraceRecord(const TraceReaderParams& params)
+int CTovikMonDoc::OnTraceRecord(const trace::TraceReaderParams& params)
 {
     const int index = m_pTraceBuffer->AppendRecord(params);
     UpdateAllViews(nullptr, docview::kHintRecordAppended, index);

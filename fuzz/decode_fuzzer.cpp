@@ -25,7 +25,7 @@ void Require(bool condition)
         std::abort();
 }
 
-std::string_view Checked(const tovik::FrameDecode& decode, tovik::TextRef ref)
+std::string_view Checked(const tovik::trace::FrameDecode& decode, tovik::trace::TextRef ref)
 {
     Require(std::size_t{ref.begin} + ref.size <= decode.text.size());
     return decode.Text(ref);
@@ -37,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    static tovik::FrameDecode decode;   // reused, as the record objects reuse theirs
+    static tovik::trace::FrameDecode decode;   // reused, as the record objects reuse theirs
     const std::span<const std::uint8_t> frame(data + 1, size - 1);
-    Require(tovik::DecodeLapdFrame(frame, data[0], tovik::kDefaultOptionMask, decode) == 1);
+    Require(tovik::trace::DecodeLapdFrame(frame, data[0], tovik::trace::kDefaultOptionMask, decode) == 1);
 
     unsigned sum = Touch(decode.source) + Touch(decode.frameType) + Touch(decode.teiMessage);
-    for (tovik::TextRef ref : {decode.address, decode.sendSeqText, decode.recvSeqText, decode.callRef, decode.message,
+    for (tovik::trace::TextRef ref : {decode.address, decode.sendSeqText, decode.recvSeqText, decode.callRef, decode.message,
                                decode.messageName})
         sum += Touch(Checked(decode, ref));
-    for (const tovik::ElementDecode& element : decode.elements) {
+    for (const tovik::trace::ElementDecode& element : decode.elements) {
         Require(element.offset < frame.size());
         Require(element.name.size() <= 16);
         sum += Touch(element.name) + Touch(element.detail) + Touch(Checked(decode, element.mnemonic));

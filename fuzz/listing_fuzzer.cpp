@@ -2,9 +2,9 @@
 // outside a buffer, and no output left behind by a failure (checked here: a leftover aborts).
 // The first byte also chooses whether the export converts the file (deletes it on success).
 #include "platform/MessageHooks.h"
-#include "tracefile/ExtendedListing.h"
-#include "tracefile/ListingFiles.h"
-#include "tracefile/TextListing.h"
+#include "listing/ExtendedListing.h"
+#include "listing/ListingFiles.h"
+#include "listing/TextListing.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +31,7 @@ const Paths& FuzzPaths()
             std::abort();
         const std::string base(directory);
         Paths made{base + "/trace.log", base + "/trace.txt", ""};
-        made.extended = tovik::tracefile::ExtendedListingPath(made.listing);
+        made.extended = tovik::listing::ExtendedListingPath(made.listing);
         return made;
     }();
     return paths;
@@ -81,15 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    using tovik::tracefile::ExtendedOutcome;
+    using tovik::listing::ExtendedOutcome;
     const Paths& paths = FuzzPaths();
 
     // The whole text export, as the capture file's save or as tovik export runs it.
     WriteLog(paths, data, size);
     const bool convert = size != 0 && (data[0] & 1) != 0;
     ExtendedOutcome extended = ExtendedOutcome::NotRun;
-    const bool listed = tovik::tracefile::ExportTextListing(
-        paths.log, paths.listing, tovik::tracefile::ListingOptions{.deleteInputOnSuccess = convert}, &extended);
+    const bool listed = tovik::listing::ExportTextListing(
+        paths.log, paths.listing, tovik::listing::ListingOptions{.deleteInputOnSuccess = convert}, &extended);
     if (listed) {
         Check(Exists(paths.listing));
         Check(extended != ExtendedOutcome::NotRun);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The extended export on its own, over a file the text listing has not checked first.
     WriteLog(paths, data, size);
     if (std::FILE* log = std::fopen(paths.log.c_str(), "rb")) {
-        const ExtendedOutcome alone = tovik::tracefile::ExportExtendedListing(log, paths.listing);
+        const ExtendedOutcome alone = tovik::listing::ExportExtendedListing(log, paths.listing);
         std::fclose(log);
         Check(alone != ExtendedOutcome::NotRun);
         Check((alone != ExtendedOutcome::Failed) == Exists(paths.extended));

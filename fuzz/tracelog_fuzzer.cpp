@@ -10,12 +10,12 @@
 
 namespace {
 
-void TouchRecord(const tovik::CTraceBuffer& buffer, int index)
+void TouchRecord(const tovik::trace::CTraceBuffer& buffer, int index)
 {
     std::size_t size = buffer.GetMessage(index).size() + buffer.GetAddress(index).size() +
                        buffer.GetCallRef(index).size() + buffer.GetSendSeq(index).size();
     for (int e = 0; e < buffer.GetElementCount(index); ++e) {
-        const tovik::CDecodedElement* element = buffer.GetElementAt(index, e);
+        const tovik::trace::CDecodedElement* element = buffer.GetElementAt(index, e);
         size += element->GetName().size() + element->GetMnemonic().size() + element->GetLength().size();
     }
     std::string dump;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
     ::close(fd);
     if (written) {
-        tovik::CTraceBuffer buffer;
+        tovik::trace::CTraceBuffer buffer;
         buffer.LoadLogFile(path);
         for (int i = 0; i < buffer.GetRecordCount(); ++i)
             TouchRecord(buffer, i);

@@ -1,6 +1,6 @@
 #include "trace/CAsciiTraceRecord.h"
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 constexpr std::string_view kAsciiKindTag = "ASC";
@@ -49,4 +49,4 @@ std::string CAsciiTraceRecord::GetKindTag() const
     return std::string(kAsciiKindTag);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -3,7 +3,7 @@
 
 #include "trace/CTraceRecord.h"
 
-namespace tovik {
+namespace tovik::trace {
 
 class CAsciiTraceRecord : public CTraceRecord {
 public:
@@ -17,4 +17,4 @@ public:
 // not printable as ".", a line feed at column 80 and after the last byte.
 void RenderAsciiMessage(const std::uint8_t* bytes, std::size_t count, std::string& out);
 
-}  // namespace tovik
+}  // namespace tovik::trace

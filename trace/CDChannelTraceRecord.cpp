@@ -4,7 +4,7 @@
 
 #include <new>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 constexpr std::string_view kDChannelKindTag = "DCH";
@@ -73,4 +73,4 @@ std::string CDChannelTraceRecord::GetCallRef() const { return std::string(Stored
 int CDChannelTraceRecord::GetElementCount() const { return static_cast<int>(ElementCount()); }
 const CDecodedElement* CDChannelTraceRecord::GetElementAt(int index) const { return ElementAt(index); }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -4,7 +4,7 @@
 
 #include "trace/CTraceRecord.h"
 
-namespace tovik {
+namespace tovik::trace {
 
 struct FrameDecode;
 
@@ -28,4 +28,4 @@ private:
     void Keep(const FrameDecode& decode);
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -2,7 +2,7 @@
 
 #include "trace/FrameDecode.h"
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -31,4 +31,4 @@ CDecodedElement::CDecodedElement(const ElementDecode& decoded, std::string_view 
     }
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovik {
+namespace tovik::trace {
 
 struct ElementDecode;
 
@@ -43,4 +43,4 @@ private:
     const char* m_mnemonic = nullptr;  // in the record's text storage
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -2,7 +2,7 @@
 
 #include "platform/TextFormat.h"
 
-namespace tovik {
+namespace tovik::trace {
 
 int CLayer1TraceRecord::Decode(const tracefile::RecordView&, unsigned)
 {
@@ -18,4 +18,4 @@ std::string CLayer1TraceRecord::GetKindTag() const
     return "L1";
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -3,7 +3,7 @@
 
 #include "trace/CTraceRecord.h"
 
-namespace tovik {
+namespace tovik::trace {
 
 inline constexpr const char kLayer1MessageFormat[] = "LAYER 1 STATUS %02X %02X";
 
@@ -15,4 +15,4 @@ public:
     std::string GetKindTag() const override;
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

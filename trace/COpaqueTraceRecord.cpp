@@ -1,6 +1,6 @@
 #include "trace/COpaqueTraceRecord.h"
 
-namespace tovik {
+namespace tovik::trace {
 
 COpaqueTraceRecord::COpaqueTraceRecord(std::uint16_t recordType, std::uint32_t dataLength,
                                        std::pmr::memory_resource* memory)
@@ -18,4 +18,4 @@ std::string COpaqueTraceRecord::GetKindTag() const
     }
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

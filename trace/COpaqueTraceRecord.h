@@ -3,7 +3,7 @@
 
 #include "trace/CTraceRecord.h"
 
-namespace tovik {
+namespace tovik::trace {
 
 class COpaqueTraceRecord : public CTraceRecord {
 public:
@@ -16,4 +16,4 @@ private:
     std::uint16_t m_recordType;
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

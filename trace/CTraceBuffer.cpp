@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 struct FileCloser {
@@ -108,4 +108,4 @@ const CDecodedElement* CTraceBuffer::GetElementAt(int index, int elementIndex) c
     return record ? record->GetElementAt(elementIndex) : nullptr;
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

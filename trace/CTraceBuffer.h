@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tovik {
+namespace tovik::trace {
 
 class CTraceBuffer {
 public:
@@ -76,4 +76,4 @@ private:
     CaptureReader m_reader;
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -175,4 +175,4 @@ const CDecodedElement* CTraceRecord::ElementAt(int index) const
     return &m_elements[static_cast<std::size_t>(index)];
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovik {
+namespace tovik::trace {
 
 // The summary texts, in the order the getters list them.
 enum class SummaryText : std::uint8_t {
@@ -127,4 +127,4 @@ private:
     std::unique_ptr<std::array<std::string, 2>> m_spareTexts;  // written by SplitText, read by nobody
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

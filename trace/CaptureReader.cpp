@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-namespace tovik {
+namespace tovik::trace {
 
 // The one hand-off in flight. Its state moves Pending -> Taken -> Done (the receiver) or
 // Pending -> Dropped (the stop), under the mutex, so exactly one of the two wins.
@@ -269,4 +269,4 @@ bool CaptureReader::HandOver()
     }
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

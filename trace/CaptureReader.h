@@ -54,11 +54,11 @@
 #include <string>
 #include <string_view>
 
-namespace tovik {
-
-namespace platform {
+namespace tovik::platform {
 class File;
 }
+
+namespace tovik::trace {
 
 class TraceRecordTarget;
 
@@ -182,4 +182,4 @@ private:
     platform::Thread m_thread;
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tovik {
+namespace tovik::trace {
 
 inline TextRef TextSince(const FrameDecode& out, std::size_t begin)
 {
@@ -49,4 +49,4 @@ inline TextRef AppendLaidOutText(FrameDecode& out, const char* format, ...)
     return TextSince(out, begin);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

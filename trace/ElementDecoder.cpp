@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 // Positions of the octets inside an element, counted from its identifier (octet 1).
@@ -334,4 +334,4 @@ std::string_view DecodeElement(const OctetReader& element, std::string& mnemonic
     return ElementName(*identifier);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

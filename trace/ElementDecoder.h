@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovik {
+namespace tovik::trace {
 
 // Decodes the element whose identifier is the first octet of element; element runs on to the end of
 // the frame, because some renderings read octets past the element's own length (they then belong
@@ -15,4 +15,4 @@ namespace tovik {
 // appends its mnemonic, which may be empty, to mnemonic.
 std::string_view DecodeElement(const OctetReader& element, std::string& mnemonic);
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovik {
+namespace tovik::trace {
 
 // Option mask bits of Decode; the system always passes kDefaultOptionMask.
 inline constexpr unsigned kOptionDecodeElements = 0x08;
@@ -95,4 +95,4 @@ struct FrameDecode {
 int DecodeLapdFrame(std::span<const std::uint8_t> frame, std::uint8_t direction, unsigned options,
                     FrameDecode& out);
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 constexpr int kDecodeResult = 1;
@@ -238,4 +238,4 @@ int DecodeLapdFrame(std::span<const std::uint8_t> frame, std::uint8_t direction,
     return kDecodeResult;
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

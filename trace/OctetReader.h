@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-namespace tovik {
+namespace tovik::trace {
 
 class OctetReader {
 public:
@@ -48,4 +48,4 @@ private:
     std::span<const std::uint8_t> m_octets;
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 struct ValueName {
@@ -487,4 +487,4 @@ std::string_view RedirectingReasonName(unsigned reason)
     return Find(kRedirectingReasonIndex, reason);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

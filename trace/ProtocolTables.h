@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tovik {
+namespace tovik::trace {
 
 // ---- LAPD (Q.921) ------------------------------------------------------------------------------
 
@@ -146,4 +146,4 @@ std::string_view SignalName(unsigned signal);
 inline constexpr std::string_view kRedirectUnknown = "UNKNOWN";
 std::string_view RedirectingReasonName(unsigned reason);
 
-}  // namespace tovik
+}  // namespace tovik::trace

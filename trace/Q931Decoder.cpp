@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 // Message header octets, counted from the protocol discriminator.
@@ -211,4 +211,4 @@ void DecodeInformationElements(std::span<const std::uint8_t> frame, std::uint32_
         position = DecodeElementAt(octets, position, codesets, out);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tovik {
+namespace tovik::trace {
 
 // Decodes the message header at the start of layer3 (the frame from its layer-3 offset on) into
 // out's protocol, call reference and message texts. A protocol other than Q.931 gets the
@@ -20,4 +20,4 @@ void DecodeMessageHeader(const OctetReader& layer3, FrameDecode& out);
 void DecodeInformationElements(std::span<const std::uint8_t> frame, std::uint32_t layer3Offset, unsigned options,
                                FrameDecode& out);
 
-}  // namespace tovik
+}  // namespace tovik::trace

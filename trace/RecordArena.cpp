@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 constexpr std::size_t kLargestChunk = 16 * 1024 * 1024;  // growth stops here: little waste at the end
 }
@@ -48,4 +48,4 @@ void* RecordArena::AllocateInNewChunk(std::size_t bytes, std::size_t alignment)
     return do_allocate(bytes, alignment);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -6,7 +6,7 @@
 #include <memory_resource>
 #include <vector>
 
-namespace tovik {
+namespace tovik::trace {
 
 class RecordArena final : public std::pmr::memory_resource {
 public:
@@ -31,4 +31,4 @@ private:
     std::size_t m_nextChunkSize = 64 * 1024;
 };
 
-}  // namespace tovik
+}  // namespace tovik::trace

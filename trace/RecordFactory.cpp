@@ -7,7 +7,7 @@
 
 #include <new>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 template <typename Kind, typename... Args>
@@ -60,4 +60,4 @@ RecordPtr BuildTraceRecord(const tracefile::RecordView& raw, unsigned options, s
     return record;
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

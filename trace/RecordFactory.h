@@ -8,7 +8,7 @@
 #include <memory>
 #include <memory_resource>
 
-namespace tovik {
+namespace tovik::trace {
 
 // Destroys a record built by BuildTraceRecord and gives its memory back to where it came from.
 // Stateless, so that a list of a million records holds one pointer per record.
@@ -20,4 +20,4 @@ using RecordPtr = std::unique_ptr<CTraceRecord, RecordDeleter>;
 RecordPtr BuildTraceRecord(const tracefile::RecordView& raw, unsigned options,
                            std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace tovik {
+namespace tovik::trace {
 namespace text_layout {
 
 struct Conversion {
@@ -240,4 +240,4 @@ inline void AppendLayout(std::string& out, const char* format, ...)
     va_end(args);
 }
 
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -3,8 +3,8 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
-#include "tests/tracefile/ListingFixtures.h"
-#include "tracefile/ListingFiles.h"
+#include "tests/listing/ListingFixtures.h"
+#include "listing/ListingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,8 @@ TEST_F(ListingCommandsTest, UsageErrorsExitWithTwo)
              {"export", log, log, log}, {"list", "--crlf", log}}) {
         std::vector<std::string_view> argv{"tovik"};
         argv.insert(argv.end(), args.begin(), args.end());
-        tracefile::FilePtr out(std::tmpfile());
-        tracefile::FilePtr err(std::tmpfile());
+        listing::FilePtr out(std::tmpfile());
+        listing::FilePtr err(std::tmpfile());
         EXPECT_EQ(RunTovik(argv, CommandIo{out.get(), err.get()}), kExitUsage) << args.size();
         EXPECT_EQ(clitest::StreamContents(out.get()), "");
         EXPECT_TRUE(clitest::StreamContents(err.get()).find("usage: tovik ") != std::string::npos);

@@ -121,7 +121,7 @@ void QueueView::OnUpdate(docview::View* /*sender*/, docview::UpdateHint hint, do
         ++restarted;
 }
 
-void QueueView::PostTraceRecord(TraceRecordHandOff handOff)
+void QueueView::PostTraceRecord(trace::TraceRecordHandOff handOff)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -132,15 +132,15 @@ void QueueView::PostTraceRecord(TraceRecordHandOff handOff)
 
 int QueueView::Pump(CTovikMonDoc& document, std::uint32_t waitMs)
 {
-    std::deque<TraceRecordHandOff> arrived;
+    std::deque<trace::TraceRecordHandOff> arrived;
     {
         std::unique_lock lock(m_mutex);
         m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
         arrived.swap(m_queue);
     }
     int taken = 0;
-    for (const TraceRecordHandOff& handOff : arrived) {
-        if (const TraceReaderParams* params = handOff.Take()) {
+    for (const trace::TraceRecordHandOff& handOff : arrived) {
+        if (const trace::TraceReaderParams* params = handOff.Take()) {
             document.OnTraceRecord(*params);
             ++taken;
         }

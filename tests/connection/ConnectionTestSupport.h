@@ -85,10 +85,10 @@ public:
 
 // A trace list view as the window thread sees it: takes the reader's records through a queue
 // that the test pumps, and counts the rows it was told about.
-class QueueView : public docview::View, public TraceRecordTarget {
+class QueueView : public docview::View, public trace::TraceRecordTarget {
 public:
     void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
-    void PostTraceRecord(TraceRecordHandOff handOff) override;
+    void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
 
     // Runs the hand-offs that have arrived, on the calling thread; waits up to waitMs for the
     // first. Returns how many were taken.
@@ -100,7 +100,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
-    std::deque<TraceRecordHandOff> m_queue;
+    std::deque<trace::TraceRecordHandOff> m_queue;
 };
 
 // The driver, the registry and the capture directory of one test, and the document on them.

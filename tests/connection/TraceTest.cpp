@@ -133,7 +133,7 @@ TEST(TraceCommand, ACapturePathTooLongForTheReaderIsRefused)
     EXPECT_TRUE(fixture.Ui().statusTexts.empty());
     const auto shown = fixture.PlatformMessages().Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind(std::string(kCapturePathTooLongText), 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].rfind(std::string(trace::kCapturePathTooLongText), 0), 0u) << shown[0];
 }
 
 TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
@@ -141,7 +141,7 @@ TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
     Doc().OnDChannelTrace();
     ASSERT_TRUE(Running());
     ASSERT_TRUE(PumpUntil(view, Doc(), 40));
-    const CTraceBuffer& buffer = *Doc().GetTraceBuffer();
+    const trace::CTraceBuffer& buffer = *Doc().GetTraceBuffer();
     ASSERT_EQ(static_cast<std::size_t>(buffer.GetRecordCount()), view.appended.size());
     for (std::size_t i = 0; i < view.appended.size(); ++i) {
         EXPECT_EQ(view.appended[i], static_cast<docview::HintValue>(i));

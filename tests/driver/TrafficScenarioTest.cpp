@@ -411,13 +411,13 @@ TEST(TrafficScenario, OneSeedOneTrace)
 
 TEST(TrafficScenario, FramesDecodeAsWhatTheyAre)
 {
-    FrameDecode decode;
+    trace::FrameDecode decode;
     int layer3 = 0;
     for (const SimEvent& e : Generate(Options(3), 100 * 60 * 10)) {
         if (!IsFrame(e))
             continue;
         decode.Clear();
-        DecodeLapdFrame(e.data, static_cast<std::uint8_t>(e.flags), kDefaultOptionMask, decode);
+        trace::DecodeLapdFrame(e.data, static_cast<std::uint8_t>(e.flags), trace::kDefaultOptionMask, decode);
         SCOPED_TRACE(::testing::Message() << "frame at " << e.tick);
         EXPECT_EQ(decode.source, e.FromTe() ? "TE" : "NT");
         const auto& f = e.data;
@@ -449,7 +449,7 @@ TEST(TrafficScenario, FramesDecodeAsWhatTheyAre)
             EXPECT_EQ(decode.Text(decode.messageName), "SETUP");
             EXPECT_EQ(decode.Text(decode.callRef)[0], 'O') << "offered by the network, which chose the reference";
         }
-        for (const ElementDecode& element : decode.elements) {
+        for (const trace::ElementDecode& element : decode.elements) {
             EXPECT_EQ(element.codeset, 0);
             EXPECT_GT(element.length, 0);
             // SPID and endpoint identifier are national elements the decoder's table does not name.
@@ -458,7 +458,7 @@ TEST(TrafficScenario, FramesDecodeAsWhatTheyAre)
         }
         if (decode.Text(decode.messageName) == "SETUP") {
             std::set<std::string> names;
-            for (const ElementDecode& element : decode.elements)
+            for (const trace::ElementDecode& element : decode.elements)
                 names.emplace(element.name.substr(0, element.name.find_last_not_of(' ') + 1));
             for (const char* name : {"BEARER CAPABIL", "CHANNEL ID", "CALLING NUMBER", "CALLED NUMBER"})
                 EXPECT_TRUE(names.count(name)) << name;

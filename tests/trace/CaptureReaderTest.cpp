@@ -1,6 +1,6 @@
 #include "trace/CaptureReader.h"
 
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 #include "platform/File.h"
 #include "platform/Timeouts.h"
 #include "tests/support/MessageCapture.h"
@@ -39,7 +39,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 using test::Bytes;
@@ -613,4 +613,4 @@ TEST_F(CaptureReaderTest, SoakEveryRecordOfALiveCaptureArrivesOnceAndInOrder)
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 using test::HexFrame;
@@ -198,4 +198,4 @@ INSTANTIATE_TEST_SUITE_P(Names, ElementNameTest, testing::Values(
     NameCase{"28", "DISPLAY        "}));
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -13,7 +13,7 @@
 #include <climits>
 #include <string>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 using test::HexFrame;
@@ -270,4 +270,4 @@ TEST(LapdReuseTest, ADecodeLeavesNothingOfTheFrameBefore)
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 using test::HexFrame;
@@ -213,4 +213,4 @@ TEST(ElementWalkCodesetTest, EachElementKeepsTheCodesetItWasReadIn)
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -1,13 +1,13 @@
 #include "trace/CTraceBuffer.h"
 
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
 
 #include <gtest/gtest.h>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 using test::Bytes;
@@ -113,4 +113,4 @@ TEST_F(TraceBufferTest, LoadsAGeneratedTraceCompletely)
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::trace

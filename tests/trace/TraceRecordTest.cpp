@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tovik {
+namespace tovik::trace {
 namespace {
 
 using test::Bytes;
@@ -155,4 +155,4 @@ TEST(DChannelRecord, SplitTextKeepsTheRecordsOwnTexts)
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::trace

@@ -1,6 +1,6 @@
 #include "tracefile/RecordWriter.h"
 
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 
 #include <gtest/gtest.h>
 

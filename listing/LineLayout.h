@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 // Characters laid out so far, up to a limit.
 class LineBuffer {
@@ -353,4 +353,4 @@ bool LayOut(LineBuffer& out, const LineFormat<Length>& format, std::initializer_
     return LayOutPieces(out, format.Text(), format.Pieces(), args);
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

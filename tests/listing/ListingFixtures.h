@@ -3,7 +3,7 @@
 // line feeds (the text mode of the files is tested on its own), plus the expected files.
 
 #include "tests/support/TraceBytes.h"
-#include "tracefile/ExtendedListing.h"
+#include "listing/ExtendedListing.h"
 
 #include <filesystem>
 #include <string>
@@ -12,7 +12,7 @@ namespace tovik::test {
 
 struct ListingRun {
     bool succeeded = false;                   // the text listing
-    tracefile::ExtendedOutcome extended = tracefile::ExtendedOutcome::NotRun;
+    listing::ExtendedOutcome extended = listing::ExtendedOutcome::NotRun;
     std::string text;
 };
 
@@ -28,7 +28,7 @@ std::string ExtendedEntry(const Bytes& record);
 
 std::string WithCarriageReturns(const std::string& text);
 
-// An expected file of tests/tracefile/golden. With TOVIK_UPDATE_GOLDEN set, CompareWithGolden
+// An expected file of tests/listing/golden. With TOVIK_UPDATE_GOLDEN set, CompareWithGolden
 // writes the file instead and fails, so that a rewritten file is read before it counts.
 std::filesystem::path GoldenPath(const std::string& name);
 void CompareWithGolden(const std::string& actual, const std::string& name);

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 std::string_view ListingBanner();
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

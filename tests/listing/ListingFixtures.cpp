@@ -1,9 +1,9 @@
-#include "tests/tracefile/ListingFixtures.h"
+#include "tests/listing/ListingFixtures.h"
 
 #include "tests/support/TempDir.h"
-#include "tracefile/ListingFiles.h"
-#include "tracefile/ListingSink.h"
-#include "tracefile/TextListing.h"
+#include "listing/ListingFiles.h"
+#include "listing/ListingSink.h"
+#include "listing/TextListing.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace tovik::test {
 namespace {
 
-using tracefile::FilePtr;
+using listing::FilePtr;
 
 FilePtr MemoryFile(const Bytes& bytes)
 {
@@ -56,8 +56,8 @@ ListingRun RunTextListing(const Bytes& log)
     FilePtr output(std::tmpfile());
     ListingRun run;
     {
-        tracefile::ListingSink sink(output.get(), tracefile::LineEnding::LineFeed, tracefile::SinkMode::Batched);
-        run.succeeded = tracefile::WriteTextListing(input.get(), sink) && sink.Flush();
+        listing::ListingSink sink(output.get(), listing::LineEnding::LineFeed, listing::SinkMode::Batched);
+        run.succeeded = listing::WriteTextListing(input.get(), sink) && sink.Flush();
     }
     run.text = Contents(output.get());
     return run;
@@ -69,9 +69,9 @@ ListingRun RunExtendedListing(const Bytes& log)
     FilePtr output(std::tmpfile());
     ListingRun run;
     {
-        tracefile::ListingSink sink(output.get(), tracefile::LineEnding::LineFeed,
-                                    tracefile::SinkMode::OneWritePerCall);
-        run.extended = tracefile::WriteExtendedListing(input.get(), sink);
+        listing::ListingSink sink(output.get(), listing::LineEnding::LineFeed,
+                                    listing::SinkMode::OneWritePerCall);
+        run.extended = listing::WriteExtendedListing(input.get(), sink);
         run.succeeded = sink.Flush();
     }
     run.text = Contents(output.get());
@@ -88,13 +88,13 @@ std::string TextEntries(const Bytes& log)
 std::string ExtendedEntries(const Bytes& log)
 {
     const ListingRun run = RunExtendedListing(log);
-    EXPECT_EQ(run.extended, tracefile::ExtendedOutcome::Complete);
+    EXPECT_EQ(run.extended, listing::ExtendedOutcome::Complete);
     return AfterLines(run.text, kExtendedHeadLines);
 }
 
 std::string ExtendedEntry(const Bytes& record)
 {
-    tracefile::ExtendedEntryBuilder builder;
+    listing::ExtendedEntryBuilder builder;
     EXPECT_TRUE(builder.Build(tracefile::RecordView(record.data(), static_cast<std::uint32_t>(record.size()))));
     return std::string(builder.Entry());
 }
@@ -113,7 +113,7 @@ std::string WithCarriageReturns(const std::string& text)
 std::filesystem::path GoldenPath(const std::string& name)
 {
     const char* source = std::getenv("TOVIK_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "tests" / "tracefile" / "golden" / name;
+    return std::filesystem::path(source ? source : ".") / "tests" / "listing" / "golden" / name;
 }
 
 void CompareWithGolden(const std::string& actual, const std::string& name)

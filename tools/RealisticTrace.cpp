@@ -1,4 +1,4 @@
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 
 #include "platform/ByteOrder.h"
 #include "tracefile/RecordWriter.h"

@@ -2,7 +2,7 @@
 // A seam for the tests: failures of the platform that cannot be brought about from outside (an
 // allocation that fails, a stream that refuses unbuffered writing). Only the tests set them.
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 enum ListingFault : unsigned {
     kNoListingFault = 0,
@@ -26,4 +26,4 @@ private:
     unsigned m_previous;
 };
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

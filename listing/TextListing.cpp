@@ -1,17 +1,17 @@
-#include "tracefile/TextListing.h"
+#include "listing/TextListing.h"
 
 #include "platform/MessageHooks.h"
 #include "trace/RecordFactory.h"
-#include "tracefile/LineLayout.h"
-#include "tracefile/ListingBanner.h"
-#include "tracefile/ListingFaults.h"
-#include "tracefile/ListingFiles.h"
+#include "listing/LineLayout.h"
+#include "listing/ListingBanner.h"
+#include "listing/ListingFaults.h"
+#include "listing/ListingFiles.h"
 #include "tracefile/RecordReader.h"
 
 #include <array>
 #include <memory_resource>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 constexpr std::string_view kErrorOpeningText = "Error opening: ";
@@ -34,12 +34,12 @@ constexpr std::size_t kInputBufferSize = 64 * 1024;
 // Room for the record object of a typical record; a larger one borrows from the heap for a moment.
 constexpr std::size_t kRecordArenaSize = 16 * 1024;
 
-void AppendKind(LineBuffer& entry, std::uint16_t type, const CTraceRecord& record)
+void AppendKind(LineBuffer& entry, std::uint16_t type, const trace::CTraceRecord& record)
 {
     switch (type) {
-    case kRecordAscii: entry.Put(kAsciiKind); return;
-    case kRecordHex: entry.Put(kHexKind); return;
-    case kRecordDChannel: entry.Put(kDChannelKind); return;
+    case tracefile::kRecordAscii: entry.Put(kAsciiKind); return;
+    case tracefile::kRecordHex: entry.Put(kHexKind); return;
+    case tracefile::kRecordDChannel: entry.Put(kDChannelKind); return;
     default: break;
     }
     const std::string tag = record.GetKindTag();
@@ -48,17 +48,17 @@ void AppendKind(LineBuffer& entry, std::uint16_t type, const CTraceRecord& recor
         entry.Put(' ', kKindWidth - tag.size());
 }
 
-void AppendEntry(LineBuffer& entry, const RecordView& raw, const CTraceRecord& record)
+void AppendEntry(LineBuffer& entry, const tracefile::RecordView& raw, const trace::CTraceRecord& record)
 {
     LayOut(entry, kPrefixFormat,
            {raw.Sequence(), raw.Hour(), raw.Minute(), raw.Second(), raw.BChannel(), raw.Line()});
     AppendKind(entry, raw.Type(), record);
-    const std::string_view message = record.TextView(SummaryText::Message);
+    const std::string_view message = record.TextView(trace::SummaryText::Message);
     LayOut(entry, kColumnsFormat,
-           {record.TextView(SummaryText::Source), record.TextView(SummaryText::Address),
-            record.TextView(SummaryText::FrameType), record.TextView(SummaryText::PollFinal),
-            record.TextView(SummaryText::SendSeq), record.TextView(SummaryText::RecvSeq),
-            record.TextView(SummaryText::CallRef), message});
+           {record.TextView(trace::SummaryText::Source), record.TextView(trace::SummaryText::Address),
+            record.TextView(trace::SummaryText::FrameType), record.TextView(trace::SummaryText::PollFinal),
+            record.TextView(trace::SummaryText::SendSeq), record.TextView(trace::SummaryText::RecvSeq),
+            record.TextView(trace::SummaryText::CallRef), message});
     if (message.find('\n') != std::string_view::npos)
         entry.Truncate(entry.Size() - 1);
 }
@@ -85,9 +85,9 @@ void DeleteOutput(bool plainFile, const std::string& output)
 
 bool WriteTextListing(std::FILE* input, ListingSink& sink)
 {
-    TraceLogReader reader(input, ReaderColumn::TextExport);
+    tracefile::TraceLogReader reader(input, tracefile::ReaderColumn::TextExport);
     if (!reader.HasBuffer() || IsListingFaultActive(kTextListingBufferFault)) {
-        platform::ShowMessage(kMallocFailedText);
+        platform::ShowMessage(tracefile::kMallocFailedText);
         return false;
     }
     if (!reader.ReadFileHeader() || !WriteHead(sink, reader.HeaderText()))
@@ -97,14 +97,14 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink)
     std::pmr::monotonic_buffer_resource arena(arenaStorage.data(), arenaStorage.size());
     LineBuffer entry;
     for (;;) {
-        const TraceLogReader::Next next = reader.ReadRecord();
-        if (next == TraceLogReader::Next::End)
+        const tracefile::TraceLogReader::Next next = reader.ReadRecord();
+        if (next == tracefile::TraceLogReader::Next::End)
             return !sink.Failed();
-        if (next == TraceLogReader::Next::Failed)
+        if (next == tracefile::TraceLogReader::Next::Failed)
             return false;
         entry.Clear();
         {
-            const RecordPtr record = BuildTraceRecord(reader.Current(), kDefaultOptionMask, &arena);
+            const trace::RecordPtr record = trace::BuildTraceRecord(reader.Current(), trace::kDefaultOptionMask, &arena);
             AppendEntry(entry, reader.Current(), *record);
         }
         arena.release();
@@ -165,4 +165,4 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
     return true;
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -33,4 +33,4 @@ bool CloseFile(FilePtr& file);
 // Shows text followed by the path.
 void ShowMessageWithPath(std::string_view text, const std::string& path);
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

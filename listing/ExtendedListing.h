@@ -6,14 +6,14 @@
 // written in one write; the file is written unbuffered and in text mode, next to a text listing.
 
 #include "trace/FrameDecode.h"
-#include "tracefile/LineLayout.h"
-#include "tracefile/ListingSink.h"
+#include "listing/LineLayout.h"
+#include "listing/ListingSink.h"
 #include "tracefile/TraceFormat.h"
 
 #include <cstdio>
 #include <string>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 enum class ExtendedOutcome {
     NotRun,     // the text listing before it failed
@@ -32,12 +32,12 @@ public:
     ExtendedEntryBuilder();
 
     // Lays out the entry of a validated record; false when it does not fit the entry buffer.
-    bool Build(const RecordView& record);
+    bool Build(const tracefile::RecordView& record);
     std::string_view Entry() const { return m_entry.View(); }
 
 private:
     LineBuffer m_entry;
-    FrameDecode m_decode;
+    trace::FrameDecode m_decode;
 };
 
 // Writes the extended listing of the trace log read from input (at its start) into sink. A broken
@@ -50,4 +50,4 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink);
 // the listing of input, which is positioned at its start. The caller keeps input open and closes it.
 ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath);
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

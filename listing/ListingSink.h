@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 enum class LineEnding { LineFeed, CarriageReturnLineFeed };
 enum class SinkMode { Batched, OneWritePerCall };
@@ -42,4 +42,4 @@ private:
     bool m_failed = false;
 };
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

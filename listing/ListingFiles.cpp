@@ -1,10 +1,10 @@
-#include "tracefile/ListingFiles.h"
+#include "listing/ListingFiles.h"
 
 #include "platform/MessageHooks.h"
 
 #include <sys/stat.h>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 bool SameIdentity(const struct stat& first, const struct stat& second)
@@ -46,4 +46,4 @@ void ShowMessageWithPath(std::string_view text, const std::string& path)
     platform::ShowMessage(message);
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

@@ -1,11 +1,11 @@
-#include "tracefile/ExtendedListing.h"
+#include "listing/ExtendedListing.h"
 
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
-#include "tests/tracefile/ListingFixtures.h"
-#include "tracefile/ListingFaults.h"
-#include "tracefile/ListingFiles.h"
+#include "tests/listing/ListingFixtures.h"
+#include "listing/ListingFaults.h"
+#include "listing/ListingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 using test::Bytes;
@@ -84,12 +84,12 @@ TEST(ExtendedListingTest, HexDumpsShowSixteenBytesPerLineInFourGroups)
     for (std::uint8_t i = 0; i < 16; ++i)
         sixteen.push_back(i);
     const std::string fullLine = "    0000: 00 01 02 03  04 05 06 07  08 09 0A 0B  0C 0D 0E 0F  ................\n";
-    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(kRecordHex, sixteen)),
+    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(tracefile::kRecordHex, sixteen)),
               kPlainHeader + kPrefix + "HEX\n" + fullLine + "\n");
 
     Bytes seventeen = sixteen;
     seventeen.push_back(0x10);
-    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(kRecordHex, seventeen)),
+    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(tracefile::kRecordHex, seventeen)),
               kPlainHeader + kPrefix + "HEX\n" + fullLine + "    0010: 10 " + Blanks(49) + ".\n\n");
 
     const std::string letters = "ABCDEFGHIJKLMNOPQRST";
@@ -98,19 +98,19 @@ TEST(ExtendedListingTest, HexDumpsShowSixteenBytesPerLineInFourGroups)
     const std::string last = "    0010: 51 52 53 54  " + Blanks(39) + "QRST\n";
     EXPECT_EQ(first.find("ABCD"), last.find("QRST"));  // the character parts line up
     EXPECT_EQ(first.size(), 79u);
-    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(kRecordHex, twenty)),
+    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(tracefile::kRecordHex, twenty)),
               kPlainHeader + kPrefix + "HEX\n" + first + last + "\n");
 
-    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(kRecordHex, {})), kPlainHeader + kPrefix + "HEX\n\n");
+    EXPECT_EQ(test::ExtendedEntry(test::TextRecord(tracefile::kRecordHex, {})), kPlainHeader + kPrefix + "HEX\n\n");
 }
 
 TEST(ExtendedListingTest, OpaqueAndLayerOneRecordsHaveTheirOwnBodies)
 {
     const Bytes data{'h', 'i', 0x00};
     const std::string dump = "    0000: 68 69 00" + Blanks(44) + "hi.\n";
-    EXPECT_EQ(test::ExtendedEntry(test::OpaqueRecord(kRecordBChannel, data)), kPlainHeader + kPrefix + "BCH\n" + dump + "\n");
-    EXPECT_EQ(test::ExtendedEntry(test::OpaqueRecord(kRecordPpp, data)), kPlainHeader + kPrefix + "PPP\n" + dump + "\n");
-    EXPECT_EQ(test::ExtendedEntry(test::OpaqueRecord(kRecordX25, data)), kPlainHeader + kPrefix + "X25\n" + dump + "\n");
+    EXPECT_EQ(test::ExtendedEntry(test::OpaqueRecord(tracefile::kRecordBChannel, data)), kPlainHeader + kPrefix + "BCH\n" + dump + "\n");
+    EXPECT_EQ(test::ExtendedEntry(test::OpaqueRecord(tracefile::kRecordPpp, data)), kPlainHeader + kPrefix + "PPP\n" + dump + "\n");
+    EXPECT_EQ(test::ExtendedEntry(test::OpaqueRecord(tracefile::kRecordX25, data)), kPlainHeader + kPrefix + "X25\n" + dump + "\n");
     EXPECT_EQ(test::ExtendedEntry(test::Layer1Record(0x01, 0xA2)),
               kPlainHeader + kPrefix + "L1 LAYER 1 STATUS 01 A2\n\n");
 }
@@ -266,7 +266,7 @@ TEST(ExtendedListingTest, MissingOctetsAreBlanksAsWideAsTheirFields)
 
 Bytes HexRecordOf(std::size_t size)
 {
-    return test::TextRecord(kRecordHex, Bytes(size, 0x41));
+    return test::TextRecord(tracefile::kRecordHex, Bytes(size, 0x41));
 }
 
 TEST(ExtendedListingTest, AnEntryMustFitTheEntryBufferWithRoomForTheWholeDump)
@@ -275,10 +275,10 @@ TEST(ExtendedListingTest, AnEntryMustFitTheEntryBufferWithRoomForTheWholeDump)
     // 61 * 80 + 1 characters, one of 62 lines does not fit.
     ExtendedEntryBuilder builder;
     const Bytes fits = HexRecordOf(976);
-    EXPECT_TRUE(builder.Build(RecordView(fits.data(), static_cast<std::uint32_t>(fits.size()))));
+    EXPECT_TRUE(builder.Build(tracefile::RecordView(fits.data(), static_cast<std::uint32_t>(fits.size()))));
     EXPECT_EQ(builder.Entry().size(), 53u + 61 * 79 + 1);
     const Bytes tooLarge = HexRecordOf(977);
-    EXPECT_FALSE(builder.Build(RecordView(tooLarge.data(), static_cast<std::uint32_t>(tooLarge.size()))));
+    EXPECT_FALSE(builder.Build(tracefile::RecordView(tooLarge.data(), static_cast<std::uint32_t>(tooLarge.size()))));
 }
 
 TEST(ExtendedListingTest, AnEntryThatDoesNotFitEndsTheListingWithSuccess)
@@ -344,11 +344,11 @@ TEST_F(ExtendedExportTest, AFailureIsShownAndTheFileDeleted)
     Bytes shortData = test::LogFile({test::AsciiRecord("abc")});
     shortData.resize(shortData.size() - 2);
     Bytes ascii = test::AsciiRecord("abc");
-    test::PatchLe32(ascii, kOffTextDataLength, 4);
-    Bytes hex = test::TextRecord(kRecordHex, {1, 2});
-    test::PatchLe32(hex, kOffTextDataLength, 1);
+    test::PatchLe32(ascii, tracefile::kOffTextDataLength, 4);
+    Bytes hex = test::TextRecord(tracefile::kRecordHex, {1, 2});
+    test::PatchLe32(hex, tracefile::kOffTextDataLength, 1);
     Bytes frame = test::FrameRecord(0x00, {0x02, 0x81, 0x01, 0x01});
-    test::PatchLe32(frame, kOffFrameLength, 3);
+    test::PatchLe32(frame, tracefile::kOffFrameLength, 3);
     const Bytes notALog{'F', 'e', 'n', 'n', ' ', 'I', 'n', 't', 'l'};
     const std::vector<ExportFailureCase> cases{
         {"not a trace log", notALog, "This isn't a valid Log file!"},
@@ -420,4 +420,4 @@ TEST_F(ExtendedExportTest, AWriteFailureIsShownAndADeviceIsNotDeleted)
 }
 
 }  // namespace
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

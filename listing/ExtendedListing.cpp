@@ -1,11 +1,11 @@
-#include "tracefile/ExtendedListing.h"
+#include "listing/ExtendedListing.h"
 
 #include "platform/MessageHooks.h"
 #include "trace/CLayer1TraceRecord.h"
 #include "trace/ProtocolTables.h"
-#include "tracefile/ListingBanner.h"
-#include "tracefile/ListingFaults.h"
-#include "tracefile/ListingFiles.h"
+#include "listing/ListingBanner.h"
+#include "listing/ListingFaults.h"
+#include "listing/ListingFiles.h"
 #include "tracefile/RecordReader.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <new>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 // The entry buffer holds 5000 characters, its terminator included.
@@ -46,7 +46,7 @@ constexpr std::string_view kPppBody = "PPP\n";
 constexpr std::string_view kX25Body = "X25\n";
 // Our own: a layer-1 record shows its two status bytes as the record object's text does.
 constexpr std::string_view kLayer1Body = "L1 ";
-constexpr LineFormat kLayer1StatusFormat(kLayer1MessageFormat);
+constexpr LineFormat kLayer1StatusFormat(trace::kLayer1MessageFormat);
 constexpr LineFormat kUnknownFrameTypeFormat("UNKNOWN FRAME TYPE %d\n");
 
 // ASCII text lines.
@@ -69,7 +69,7 @@ constexpr LineFormat kSingleOctetOtherCodesetFormat("        %04X %02X 01       
 constexpr LineFormat kVariableElementFormat("        %04X %02X %02X %-15s");
 constexpr LineFormat kVariableOtherCodesetFormat("        %04X %02X %02X                 : UNKNOWN CODESET %d\n");
 constexpr LineFormat kElementTextFormat(" : %s\n");
-constexpr LineFormat kUnknownProtocolLineFormat(kUnknownProtocolFormat);  // as the decode's message
+constexpr LineFormat kUnknownProtocolLineFormat(trace::kUnknownProtocolFormat);  // as the decode's message
 
 // Hex dump.
 constexpr LineFormat kDumpFullLineFormat(
@@ -211,27 +211,27 @@ bool AppendAsciiBody(LineBuffer& entry, const std::uint8_t* data, std::size_t co
     return true;
 }
 
-bool AppendControlField(LineBuffer& entry, const FrameDecode& decode)
+bool AppendControlField(LineBuffer& entry, const trace::FrameDecode& decode)
 {
     const LayoutArg pollFinal = LayoutArg::CharacterOrAbsent(decode.pollFinal);
     switch (decode.frameClass) {
-    case FrameClass::Information:
+    case trace::FrameClass::Information:
         return LayOut(entry, kInformationControlFormat,
                       {decode.frameType, pollFinal, LayoutArg::NumberOrAbsent(decode.sendSeq),
                        LayoutArg::NumberOrAbsent(decode.recvSeq)});
-    case FrameClass::Supervisory:
+    case trace::FrameClass::Supervisory:
         return LayOut(entry, kSupervisoryControlFormat,
                       {decode.frameType, pollFinal, LayoutArg::NumberOrAbsent(decode.recvSeq)});
-    case FrameClass::Unnumbered:
+    case trace::FrameClass::Unnumbered:
         return LayOut(entry, kUnnumberedControlFormat, {decode.frameType, pollFinal});
-    case FrameClass::None:
+    case trace::FrameClass::None:
         break;
     }
     // No control octet: the control part of the line stays blank, as wide as any frame class's.
     return LayOut(entry, kUnnumberedControlFormat, {LayoutArg::Absent(), LayoutArg::Absent()});
 }
 
-bool AppendMessageLine(LineBuffer& entry, const FrameDecode& decode)
+bool AppendMessageLine(LineBuffer& entry, const trace::FrameDecode& decode)
 {
     if (decode.teiManagement) {
         if (decode.teiMessage.empty())
@@ -242,17 +242,17 @@ bool AppendMessageLine(LineBuffer& entry, const FrameDecode& decode)
     }
     if (!decode.hasLayer3)
         return entry.Put('\n');
-    if (decode.protocol >= 0 && decode.protocol != kProtocolDiscriminatorQ931)
+    if (decode.protocol >= 0 && decode.protocol != trace::kProtocolDiscriminatorQ931)
         return LayOut(entry, kUnknownProtocolLineFormat, {decode.protocol});
     // A missing protocol discriminator leaves the whole message line blank.
     const bool hasCallRef = decode.callRefValue >= 0;
-    const char letter = decode.callRefFlag ? kCallRefFlagSetLetter : kCallRefFlagClearLetter;
+    const char letter = decode.callRefFlag ? trace::kCallRefFlagSetLetter : trace::kCallRefFlagClearLetter;
     return LayOut(entry, kMessageLineFormat,
                   {hasCallRef ? LayoutArg(letter) : LayoutArg::Absent(), LayoutArg::NumberOrAbsent(decode.callRefValue),
                    decode.Text(decode.messageName)});
 }
 
-bool AppendElementLine(LineBuffer& entry, const FrameDecode& decode, const ElementDecode& element)
+bool AppendElementLine(LineBuffer& entry, const trace::FrameDecode& decode, const trace::ElementDecode& element)
 {
     const long offset = element.offset;
     const LayoutArg identifier(element.identifier);
@@ -277,21 +277,21 @@ bool AppendElementLine(LineBuffer& entry, const FrameDecode& decode, const Eleme
 // its columns: "%.3d" three blanks, "%c" one. A frame without its control octet gets a blank
 // control part, one without a protocol discriminator a blank message line. TEI management
 // frames show their message line when the message type octet names a message.
-bool AppendDChannelBody(LineBuffer& entry, const RecordView& record, FrameDecode& decode)
+bool AppendDChannelBody(LineBuffer& entry, const tracefile::RecordView& record, trace::FrameDecode& decode)
 {
     const std::uint8_t* frame = record.Data();
     const std::size_t length = record.DataLength();
-    DecodeLapdFrame({frame, length}, record.Direction(), kDefaultOptionMask, decode);
+    trace::DecodeLapdFrame({frame, length}, record.Direction(), trace::kDefaultOptionMask, decode);
     if (!LayOut(entry, kAddressFormat,
                 {decode.source, LayoutArg::NumberOrAbsent(decode.sapi), LayoutArg::NumberOrAbsent(decode.tei),
                  LayoutArg::CharacterOrAbsent(decode.commandResponse)}) ||
         !AppendControlField(entry, decode) || !AppendMessageLine(entry, decode) || !AppendDump(entry, frame, length))
         return false;
-    if (!decode.hasLayer3 || decode.protocol != kProtocolDiscriminatorQ931 || decode.elements.empty())
+    if (!decode.hasLayer3 || decode.protocol != trace::kProtocolDiscriminatorQ931 || decode.elements.empty())
         return true;
     if (!entry.Put(kElementHeader))
         return false;
-    for (const ElementDecode& element : decode.elements) {
+    for (const trace::ElementDecode& element : decode.elements) {
         if (!AppendElementLine(entry, decode, element))
             return false;
     }
@@ -301,8 +301,8 @@ bool AppendDChannelBody(LineBuffer& entry, const RecordView& record, FrameDecode
 std::string_view ColumnNames(std::uint16_t type)
 {
     switch (type) {
-    case kRecordAscii: return kAsciiColumnNames;
-    case kRecordDChannel: return kDChannelColumnNames;
+    case tracefile::kRecordAscii: return kAsciiColumnNames;
+    case tracefile::kRecordDChannel: return kDChannelColumnNames;
     default: return {};
     }
 }
@@ -310,27 +310,27 @@ std::string_view ColumnNames(std::uint16_t type)
 std::string_view OpaqueBody(std::uint16_t type)
 {
     switch (type) {
-    case kRecordHex: return kHexBody;
-    case kRecordBChannel: return kBChannelBody;
-    case kRecordPpp: return kPppBody;
-    case kRecordX25: return kX25Body;
+    case tracefile::kRecordHex: return kHexBody;
+    case tracefile::kRecordBChannel: return kBChannelBody;
+    case tracefile::kRecordPpp: return kPppBody;
+    case tracefile::kRecordX25: return kX25Body;
     default: return {};
     }
 }
 
-bool AppendLayer1Body(LineBuffer& entry, const RecordView& record)
+bool AppendLayer1Body(LineBuffer& entry, const tracefile::RecordView& record)
 {
-    const std::uint8_t* status = record.Bytes() + kOffLayer1Status;
+    const std::uint8_t* status = record.Bytes() + tracefile::kOffLayer1Status;
     return entry.Put(kLayer1Body) && LayOut(entry, kLayer1StatusFormat, {status[0], status[1]}) && entry.Put('\n');
 }
 
-bool AppendBody(LineBuffer& entry, const RecordView& record, FrameDecode& decode)
+bool AppendBody(LineBuffer& entry, const tracefile::RecordView& record, trace::FrameDecode& decode)
 {
     const std::uint16_t type = record.Type();
     switch (type) {
-    case kRecordAscii: return AppendAsciiBody(entry, record.Data(), record.DataLength());
-    case kRecordDChannel: return AppendDChannelBody(entry, record, decode);
-    case kRecordLayer1: return AppendLayer1Body(entry, record);
+    case tracefile::kRecordAscii: return AppendAsciiBody(entry, record.Data(), record.DataLength());
+    case tracefile::kRecordDChannel: return AppendDChannelBody(entry, record, decode);
+    case tracefile::kRecordLayer1: return AppendLayer1Body(entry, record);
     default: break;
     }
     if (const std::string_view body = OpaqueBody(type); !body.empty())
@@ -350,7 +350,7 @@ bool WriteHead(ListingSink& sink, std::string_view headerText)
 // The entry buffer and the record buffer, or none when they cannot be had.
 struct ExtendedBuffers {
     std::unique_ptr<ExtendedEntryBuilder> builder;
-    std::unique_ptr<TraceLogReader> reader;
+    std::unique_ptr<tracefile::TraceLogReader> reader;
 };
 
 ExtendedBuffers ObtainBuffers(std::FILE* input)
@@ -360,7 +360,7 @@ ExtendedBuffers ObtainBuffers(std::FILE* input)
         return buffers;
     try {
         buffers.builder = std::make_unique<ExtendedEntryBuilder>();
-        buffers.reader = std::make_unique<TraceLogReader>(input, ReaderColumn::ExtendedExport);
+        buffers.reader = std::make_unique<tracefile::TraceLogReader>(input, tracefile::ReaderColumn::ExtendedExport);
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -388,7 +388,7 @@ std::string ExtendedListingPath(const std::string& textListingPath)
 
 ExtendedEntryBuilder::ExtendedEntryBuilder() : m_entry(kEntryBufferSize - kEntryTerminator) {}
 
-bool ExtendedEntryBuilder::Build(const RecordView& record)
+bool ExtendedEntryBuilder::Build(const tracefile::RecordView& record)
 {
     m_entry.Clear();
     return LayOut(m_entry, kRecordHeaderFormat, {ColumnNames(record.Type())}) &&
@@ -402,19 +402,19 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink)
 {
     ExtendedBuffers buffers = ObtainBuffers(input);
     if (!buffers.builder || !buffers.reader) {
-        platform::ShowMessage(kMallocFailedText);
+        platform::ShowMessage(tracefile::kMallocFailedText);
         return ExtendedOutcome::Failed;
     }
-    TraceLogReader& reader = *buffers.reader;
+    tracefile::TraceLogReader& reader = *buffers.reader;
     if (!reader.ReadFileHeader())
         return ExtendedOutcome::Failed;
     if (!WriteHead(sink, reader.HeaderText()))
         return ExtendedOutcome::Failed;
     for (;;) {
         switch (reader.ReadRecord()) {
-        case TraceLogReader::Next::End: return ExtendedOutcome::Complete;
-        case TraceLogReader::Next::Failed: return ExtendedOutcome::Failed;
-        case TraceLogReader::Next::Record: break;
+        case tracefile::TraceLogReader::Next::End: return ExtendedOutcome::Complete;
+        case tracefile::TraceLogReader::Next::Failed: return ExtendedOutcome::Failed;
+        case tracefile::TraceLogReader::Next::Record: break;
         }
         if (!buffers.builder->Build(reader.Current())) {
             platform::ShowMessage(kEntryOverflowText);
@@ -472,4 +472,4 @@ ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textL
     return outcome;
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

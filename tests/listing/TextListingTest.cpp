@@ -1,12 +1,12 @@
-#include "tracefile/TextListing.h"
+#include "listing/TextListing.h"
 
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
-#include "tests/tracefile/ListingFixtures.h"
-#include "tracefile/ListingBanner.h"
-#include "tracefile/ListingFaults.h"
-#include "tracefile/ListingFiles.h"
+#include "tests/listing/ListingFixtures.h"
+#include "listing/ListingBanner.h"
+#include "listing/ListingFaults.h"
+#include "listing/ListingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 using test::Bytes;
@@ -95,13 +95,13 @@ TEST(TextListingTest, EntriesLayOutTheRecordObjectsTexts)
         {"ASCII: a percent sign is written unchanged", test::AsciiRecord("100% %d %s"),
          kPrefix + "ASC     " + kEmptyColumns + "100% %d %s\n"},
         {"ASCII without text", test::AsciiRecord(""), kPrefix + "ASC     " + kEmptyColumns + "\n"},
-        {"hex: empty columns, still a line feed", test::TextRecord(kRecordHex, {1, 2, 3}), kPrefix + "HEX     " + kEmptyColumns + "\n"},
+        {"hex: empty columns, still a line feed", test::TextRecord(tracefile::kRecordHex, {1, 2, 3}), kPrefix + "HEX     " + kEmptyColumns + "\n"},
         {"sequence above 9999 widens its field", test::AsciiRecord("x", big),
          " 12345      9: 5: 7   2   12   ASC     " + kEmptyColumns + "x\n"},
         {"sequence 999", test::AsciiRecord("x", nines), "  999      0: 0: 0   7    0   ASC     " + kEmptyColumns + "x\n"},
-        {"B channel", test::OpaqueRecord(kRecordBChannel, {0xAA}), kPrefix + "BCH     " + kEmptyColumns + "\n"},
-        {"PPP", test::OpaqueRecord(kRecordPpp, {}), kPrefix + "PPP     " + kEmptyColumns + "\n"},
-        {"X.25", test::OpaqueRecord(kRecordX25, {0x01, 0x02}), kPrefix + "X25     " + kEmptyColumns + "\n"},
+        {"B channel", test::OpaqueRecord(tracefile::kRecordBChannel, {0xAA}), kPrefix + "BCH     " + kEmptyColumns + "\n"},
+        {"PPP", test::OpaqueRecord(tracefile::kRecordPpp, {}), kPrefix + "PPP     " + kEmptyColumns + "\n"},
+        {"X.25", test::OpaqueRecord(tracefile::kRecordX25, {0x01, 0x02}), kPrefix + "X25     " + kEmptyColumns + "\n"},
         {"layer 1: its status as the message", test::Layer1Record(0x01, 0x02),
          kPrefix + "L1      " + kEmptyColumns + "LAYER 1 STATUS 01 02\n"},
     };
@@ -140,12 +140,12 @@ Bytes MixedTrace()
         test::FrameRecord(0x01, {0x02, 0x81, 0x00, 0x02, 0x08, 0x01, 0x81, 0x02, 0x18, 0x01, 0x89}, at(8, 2)),
         test::FrameRecord(0x01, shifted, at(9, 3)),
         test::FrameRecord(0x00, {0x00, 0x81, 0x03, 0x41, 0x42}, at(10, 3)),
-        test::TextRecord(kRecordHex, Bytes{'h', 'e', 'x', 0x00, 0xFF, 0x7E, 0x20, 0x09, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+        test::TextRecord(tracefile::kRecordHex, Bytes{'h', 'e', 'x', 0x00, 0xFF, 0x7E, 0x20, 0x09, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
                                   'i', 'j', 'k', 'l'},
                          at(10000, 4)),
-        test::OpaqueRecord(kRecordBChannel, {0x11, 0x22}, at(10001, 4)),
-        test::OpaqueRecord(kRecordPpp, {0x7E, 0xFF, 0x03}, at(10002, 4)),
-        test::OpaqueRecord(kRecordX25, {0x10}, at(10003, 5)),
+        test::OpaqueRecord(tracefile::kRecordBChannel, {0x11, 0x22}, at(10001, 4)),
+        test::OpaqueRecord(tracefile::kRecordPpp, {0x7E, 0xFF, 0x03}, at(10002, 4)),
+        test::OpaqueRecord(tracefile::kRecordX25, {0x10}, at(10003, 5)),
         test::Layer1Record(0x03, 0x00, at(10004, 5)),
         test::AsciiRecord(std::string(70, '=') + "\tend" + std::string(1, '\0'), at(10005, 59)),
     });
@@ -231,24 +231,24 @@ struct RuleCase {
 std::vector<RuleCase> BrokenLogs()
 {
     Bytes typeZero = test::AsciiRecord("abc");
-    test::PatchLe16(typeZero, kOffType, 0);
-    test::PatchLe32(typeZero, kOffTotalLength, 19);  // the type is checked first
+    test::PatchLe16(typeZero, tracefile::kOffType, 0);
+    test::PatchLe32(typeZero, tracefile::kOffTotalLength, 19);  // the type is checked first
     Bytes tooShort = test::AsciiRecord("abc");
-    test::PatchLe32(tooShort, kOffTotalLength, 19);
+    test::PatchLe32(tooShort, tracefile::kOffTotalLength, 19);
     Bytes tooLong = test::AsciiRecord("abc");
-    test::PatchLe32(tooLong, kOffTotalLength, 5001);
+    test::PatchLe32(tooLong, tracefile::kOffTotalLength, 5001);
     Bytes cutOff = test::LogFile({test::AsciiRecord("abc")});
     cutOff.pop_back();
     Bytes trailer = test::AsciiRecord("abc");
     test::PatchLe32(trailer, trailer.size() - 4, 99);
     Bytes ascii = test::AsciiRecord("abc");
-    test::PatchLe32(ascii, kOffTextDataLength, 2);
-    Bytes hex = test::TextRecord(kRecordHex, {1, 2, 3});
-    test::PatchLe32(hex, kOffTextDataLength, 4);
+    test::PatchLe32(ascii, tracefile::kOffTextDataLength, 2);
+    Bytes hex = test::TextRecord(tracefile::kRecordHex, {1, 2, 3});
+    test::PatchLe32(hex, tracefile::kOffTextDataLength, 4);
     Bytes frame = test::FrameRecord(0x00, {0x02, 0x81, 0x01, 0x01});
-    test::PatchLe32(frame, kOffFrameLength, 5);
+    test::PatchLe32(frame, tracefile::kOffFrameLength, 5);
     const Bytes tooBigFrame = test::FrameRecord(0x00, Bytes(281, 0x02));
-    Bytes layer1 = test::OpaqueRecord(kRecordLayer1, {0x01, 0x02, 0x00, 0x00, 0x00});
+    Bytes layer1 = test::OpaqueRecord(tracefile::kRecordLayer1, {0x01, 0x02, 0x00, 0x00, 0x00});
     return {
         {"not a trace log", Bytes{'F', 'e', 'n', 'n', ' ', 'I', 'n', 't', 'l', ' ', 'T', 'e', 'x', 't'},
          "This isn't a valid Log file!"},
@@ -366,4 +366,4 @@ TEST_F(TextExportTest, AWriteFailureIsShownAndNothingIsDeleted)
 }
 
 }  // namespace
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

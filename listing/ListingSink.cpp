@@ -1,8 +1,8 @@
-#include "tracefile/ListingSink.h"
+#include "listing/ListingSink.h"
 
 #include <cstring>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 constexpr std::size_t kBatchSize = 64 * 1024;
@@ -71,4 +71,4 @@ bool ListingSink::HandOver()
     return !m_failed;
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

@@ -3,13 +3,13 @@
 // entry per record with the record objects' summary texts in fixed columns. Stored in text mode;
 // a complete listing gets the extended listing written next to it.
 
-#include "tracefile/ExtendedListing.h"
-#include "tracefile/ListingSink.h"
+#include "listing/ExtendedListing.h"
+#include "listing/ListingSink.h"
 
 #include <cstdio>
 #include <string>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 
 struct ListingOptions {
     // The capture file of a closing adapter document is converted: it goes once the listing is
@@ -28,4 +28,4 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink);
 bool ExportTextListing(const std::string& input, const std::string& output, const ListingOptions& options = {},
                        ExtendedOutcome* extended = nullptr);
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

@@ -1,8 +1,8 @@
-#include "tracefile/ListingFaults.h"
+#include "listing/ListingFaults.h"
 
 #include <atomic>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 std::atomic<unsigned> g_faults{kNoListingFault};
@@ -26,4 +26,4 @@ ScopedListingFaults::~ScopedListingFaults()
     g_faults.store(m_previous);
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

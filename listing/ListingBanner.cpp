@@ -1,4 +1,4 @@
-#include "tracefile/ListingBanner.h"
+#include "listing/ListingBanner.h"
 
 #include "ProgramVersion.h"
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 constexpr char kBannerFormat[] = "%s %s";  // program name, version
@@ -19,4 +19,4 @@ std::string_view ListingBanner()
     return banner;
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

@@ -1,4 +1,4 @@
-#include "tracefile/LineLayout.h"
+#include "listing/LineLayout.h"
 
 #include "platform/TextFormat.h"
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 template <std::size_t Length>
@@ -159,4 +159,4 @@ TEST(LineLayoutTest, AnUnlimitedBufferGrowsPastItsFirstStorage)
 }
 
 }  // namespace
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

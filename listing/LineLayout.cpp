@@ -1,10 +1,10 @@
-#include "tracefile/LineLayout.h"
+#include "listing/LineLayout.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 
-namespace tovik::tracefile {
+namespace tovik::listing {
 namespace {
 
 constexpr unsigned kDecimal = 10;
@@ -299,4 +299,4 @@ bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece
     return true;
 }
 
-}  // namespace tovik::tracefile
+}  // namespace tovik::listing

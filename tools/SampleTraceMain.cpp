@@ -1,5 +1,5 @@
 // Writes a realistic trace log made by our own generator: tovik-sample-trace OUT.log [RECORDS]
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 
 #include <cstdio>
 #include <cstdlib>
