@@ -6,11 +6,10 @@
 
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CTovikMonDoc.h"
-#include "docview/View.h"
+#include "connection/QueuedTraceView.h"
 #include "driver/FennTavDriver.h"
 #include "platform/MessageHooks.h"
 #include "platform/Registry.h"
-#include "trace/CaptureReader.h"
 #include "tracefile/TraceFormat.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -50,44 +47,22 @@ public:
 };
 
 // The window thread of the benchmark: runs the reader's hand-offs as they come.
-class LoopView : public docview::View, public trace::TraceRecordTarget {
+class LoopView : public connection::QueuedTraceView {
 public:
     void OnUpdate(docview::View*, docview::UpdateHint, docview::HintValue) override {}
-    void PostTraceRecord(trace::TraceRecordHandOff handOff) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(handOff));
-        }
-        m_arrived.notify_one();
-    }
     // Runs what arrived within waitMs; calls done(end offset of the record in the file) after
     // each record was appended.
     template <typename Done>
     int Run(connection::CTovikMonDoc& document, std::uint32_t waitMs, Done&& done)
     {
-        std::deque<trace::TraceRecordHandOff> arrived;
-        {
-            std::unique_lock lock(m_mutex);
-            m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
-            arrived.swap(m_queue);
-        }
-        int appended = 0;
-        for (const trace::TraceRecordHandOff& handOff : arrived) {
-            if (const trace::TraceReaderParams* params = handOff.Take()) {
-                m_fileEnd += params->CurrentRecord().TotalLength();
-                document.OnTraceRecord(*params);
-                done(m_fileEnd);
-                ++appended;
-            }
-        }
-        return appended;
+        return HandOffs().WaitAndRun(std::chrono::milliseconds(waitMs), [&](const trace::TraceReaderParams& params) {
+            m_fileEnd += params.CurrentRecord().TotalLength();
+            document.OnTraceRecord(params);
+            done(m_fileEnd);
+        });
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<trace::TraceRecordHandOff> m_queue;
     std::uint64_t m_fileEnd = tracefile::kFileHeaderSize;
 };
 
@@ -101,7 +76,7 @@ struct LiveSession {
         installed = driver::InstallFennTavDriver(std::move(config));
         document = std::make_unique<connection::CTovikMonDoc>(ui);
         document->SetCaptureDirectory(directory);
-        document->AddView(view, nullptr);
+        view.Show(*document);
         std::string failure;
         ok = document->OpenAdapter(failure);
         if (ok)

@@ -148,7 +148,7 @@ int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
         ui.SaveCaptureAs(savePath, saveText);
     CliTraceView view(io.out);
     connection::CTovikMonDoc document(ui);
-    document.AddView(view, nullptr);
+    view.Show(document);
     if (!OpenAdapterDocument(document, io, "capture")) {
         document.Close();
         return kExitFailure;
@@ -179,7 +179,7 @@ int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
             break;
         }
         const int limit = count != 0 ? static_cast<int>(count) - shown : std::numeric_limits<int>::max();
-        shown += view.RunHandOffs(document, kPollMs, limit);
+        shown += view.RunHandOffs(std::chrono::milliseconds(kPollMs), limit);
     }
     // The closing stops the reader, closes the connection and saves or deletes the capture.
     const std::string capture = document.GetCaptureFilePath();

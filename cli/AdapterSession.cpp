@@ -3,7 +3,6 @@
 #include "connection/ConnectionTexts.h"
 #include "platform/TextFormat.h"
 
-#include <chrono>
 #include <filesystem>
 
 namespace tovik::cli {
@@ -96,35 +95,6 @@ void CliTraceView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::H
     std::fprintf(m_out, "%s\n", row.c_str());
     std::fflush(m_out);
     ++m_printed;
-}
-
-void CliTraceView::PostTraceRecord(trace::TraceRecordHandOff handOff)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(handOff));
-    }
-    m_arrived.notify_one();
-}
-
-int CliTraceView::RunHandOffs(connection::CTovikMonDoc& document, std::uint32_t waitMs, int limit)
-{
-    std::deque<trace::TraceRecordHandOff> arrived;
-    {
-        std::unique_lock lock(m_mutex);
-        m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
-        arrived.swap(m_queue);
-    }
-    int appended = 0;
-    for (const trace::TraceRecordHandOff& handOff : arrived) {
-        if (appended >= limit)
-            break;  // the reader is stopped soon; what it handed over beyond stays in the file
-        if (const trace::TraceReaderParams* params = handOff.Take()) {
-            document.OnTraceRecord(*params);
-            ++appended;
-        }
-    }
-    return appended;
 }
 
 bool OpenAdapterDocument(connection::CTovikMonDoc& document, const CommandIo& io, std::string_view command)

@@ -5,14 +5,10 @@
 #include "cli/Commands.h"
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CTovikMonDoc.h"
-#include "docview/View.h"
-#include "trace/CaptureReader.h"
+#include "connection/QueuedTraceView.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,26 +42,18 @@ private:
     bool m_saveOffered = false;
 };
 
-// Prints each appended record as a row of the trace list; the reader's hand-offs wait in a queue
-// until the command's loop runs them.
-class CliTraceView : public docview::View, public trace::TraceRecordTarget {
+// Prints each appended record as a row of the trace list; the reader's hand-offs wait in its
+// queue until the command's loop runs them (RunHandOffs).
+class CliTraceView : public connection::QueuedTraceView {
 public:
     explicit CliTraceView(std::FILE* out) : m_out(out) {}
 
     void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
-    void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
-
-    // Runs the hand-offs that arrived within waitMs, at most limit of them; returns how many
-    // records were appended.
-    int RunHandOffs(connection::CTovikMonDoc& document, std::uint32_t waitMs, int limit);
     int Printed() const { return m_printed; }
 
 private:
     std::FILE* m_out;
     int m_printed = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<trace::TraceRecordHandOff> m_queue;
 };
 
 // One row of the trace list: the thirteen columns of a record.

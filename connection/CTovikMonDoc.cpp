@@ -85,6 +85,7 @@ CTovikMonDoc::~CTovikMonDoc()
         m_pTraceBuffer->AcknowledgeRecord();
         m_pTraceBuffer.reset();
     }
+    m_pTraceView = nullptr;
     if (m_bRegistered)
         TavUnregister(m_hDevice, m_nRegistration);
     m_ui.SetAdapterDocOpen(false);
@@ -274,6 +275,7 @@ bool CTovikMonDoc::CloseConnection(std::string& /*failure*/)
     std::uint32_t closeResponse = 0;
     int closed = TavClose(m_hDevice, m_nRegistration, m_nConnection, &closeResponse);
     m_bConnectionOpen = 0;
+    m_bRequestPending = false;
     m_bRegistered = false;
     // TavClose has waited for the monitor thread's end: nothing uses the exchange record now.
     m_pConnection->exchange = nullptr;
@@ -287,6 +289,7 @@ void CTovikMonDoc::OnCloseDocument()
         m_pTraceBuffer->AcknowledgeRecord();
         m_pTraceBuffer.reset();
     }
+    m_pTraceView = nullptr;
     std::string failure;
     CloseConnection(failure);
     // A failed opening may have left the registration behind an unopened connection.

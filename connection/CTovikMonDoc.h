@@ -12,7 +12,7 @@
 
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CLineStats.h"
-#include "docview/Document.h"
+#include "connection/TraceDocument.h"
 #include "platform/Event.h"
 #include "platform/File.h"
 #include "platform/Registry.h"
@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovik::connection {
 
@@ -57,7 +58,7 @@ struct CardStatusCodes {
 // result the line status code gives.
 int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const CardStatusTexts& texts);
 
-class CTovikMonDoc : public docview::Document {
+class CTovikMonDoc : public TraceDocument {
 public:
     // Sets the main frame's m_bAdapterDocOpen; the destructor clears it.
     explicit CTovikMonDoc(AdapterDocumentUi& ui);
@@ -93,8 +94,16 @@ public:
     void OnDChannelTrace();
     void OnAsciiTrace();
     void OnLayer1Trace();
-    // The record hand-off; returns 1.
+    // The record hand-off, on the window thread: appends the record the view took
+    // (trace::TraceRecordHandOff::Take), updates the views and acknowledges it; returns 1.
     int OnTraceRecord(const trace::TraceReaderParams& params);
+
+    // TraceDocument. A view registered while a trace is on and no view takes its records gets
+    // them from then on; the one released stops getting them before this returns.
+    void AddTraceView(docview::View& view, trace::TraceRecordTarget& target) override;
+    void ReleaseTraceView(docview::View& view) override;
+    // The view the reader hands records to, or null.
+    docview::View* GetTraceView() const { return m_pTraceView; }
     void OnCardStatus();
     void OnInformation();
     void OnCardStatusClosed() { m_bStatusShown = 0; }
@@ -103,6 +112,10 @@ public:
 
     // State, for the windows and the tests.
     bool IsConnectionOpen() const { return m_bConnectionOpen != 0; }
+    // From the moment a request is sent until its answer is acknowledged or the connection is
+    // closed. A window's timer that fires meanwhile (inside a message box of the exchange) must
+    // not start a second request.
+    bool IsRequestPending() const { return m_bRequestPending; }
     bool IsStatusShown() const { return m_bStatusShown != 0; }
     bool AsksSave() const { return m_bAskSave != 0; }
     std::uint32_t GetTraceMask() const { return m_nTraceMask; }
@@ -116,7 +129,7 @@ public:
     ConfigurationTexts GetConfiguration() const;
     const std::string& GetSwitchType() const { return m_strSwitchType; }
     const std::string& GetTermMgmt() const { return m_strTermMgmt; }
-    trace::CTraceBuffer* GetTraceBuffer() const { return m_pTraceBuffer.get(); }
+    trace::CTraceBuffer* GetTraceBuffer() const override { return m_pTraceBuffer.get(); }
     const CLineStats& GetLineStats() const { return *m_pLineStats; }
     const CLinkStats& GetLinkStats(int link) const { return link == 2 ? *m_pLinkStats2 : *m_pLinkStats1; }
     std::string GetCaptureFilePath() const;
@@ -131,6 +144,10 @@ private:
     static constexpr std::uint32_t kAnswerTimeoutMs = 10000;
 
     enum class TraceKind { DChannel, Ascii, Layer1 };
+    struct TraceViewEntry {
+        docview::View* view;
+        trace::TraceRecordTarget* target;
+    };
     enum class Wait { Answered, TimedOut };
     struct Answer {
         std::uint32_t status = 0;
@@ -145,6 +162,10 @@ private:
     void Acknowledge();
     void OnTraceCommand(TraceKind kind);
     std::uint32_t BuildTraceMask() const;
+    // The first registered trace view still shown by the document, other than excluded.
+    const TraceViewEntry* NextTraceView(const docview::View* excluded) const;
+    // Points the reader at view (null: nobody) for its next start.
+    void TargetTraceView(const TraceViewEntry* view);
     void DecideCaptureFile(const std::string& path, std::uint64_t length);
     bool SaveCapture(const std::string& capture, const SaveFileChoice& choice, bool text);
 
@@ -189,6 +210,12 @@ private:
     platform::Event m_responseEvent;
     platform::Event m_ackEvent;
     bool m_bRegistered = false;
+    bool m_bRequestPending = false;
+
+    // The views that take records, in the order they registered.
+    std::vector<TraceViewEntry> m_traceViews;
+    // The reader was stopped when its view went and no other was there; the next view resumes it.
+    bool m_bTraceAwaitsView = false;
 };
 
 // "abc - def - ghij" of a directory number, parts taken as left(3), right(3) of left(6), right(4).

@@ -95,6 +95,7 @@ int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const Ca
 
 CTovikMonDoc::Wait CTovikMonDoc::WaitForAnswer(std::string_view timeoutText, Answer& answer)
 {
+    m_bRequestPending = true;
     if (!m_pExchange ||
         m_responseEvent.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) != platform::kWaitObject0) {
         m_ui.ShowMessage(timeoutText);
@@ -115,6 +116,7 @@ CTovikMonDoc::Wait CTovikMonDoc::WaitForAnswer(std::string_view timeoutText, Ans
 
 void CTovikMonDoc::Acknowledge()
 {
+    m_bRequestPending = false;
     m_responseEvent.Reset();
     m_ackEvent.Set();
 }

@@ -6,6 +6,8 @@
 #include "docview/View.h"
 #include "service/TavProtocol.h"
 
+#include <algorithm>
+
 namespace tovik::connection {
 
 std::uint32_t CTovikMonDoc::BuildTraceMask() const
@@ -38,7 +40,10 @@ void CTovikMonDoc::OnTraceCommand(TraceKind kind)
     m_nTraceMask = BuildTraceMask();
 
     // Switching the last kind off stops only the reader; the adapter keeps tracing.
-    if (m_pTraceBuffer->IsReaderRunning() && !m_bDChannelTrace && !m_bAsciiTrace && !m_bLayer1Trace) {
+    const bool anyKind = m_bDChannelTrace || m_bAsciiTrace || m_bLayer1Trace;
+    if (!anyKind)
+        m_bTraceAwaitsView = false;
+    if (m_pTraceBuffer->IsReaderRunning() && !anyKind) {
         m_pTraceBuffer->StopReader();
         return;
     }
@@ -57,9 +62,8 @@ void CTovikMonDoc::OnTraceCommand(TraceKind kind)
 
     if (m_pTraceBuffer->GetRecordCount() > 0)
         UpdateAllViews(nullptr, docview::kHintTraceRestarted, 0);
-    m_pTraceView = GetFirstView();
-    if (m_pTraceView)
-        m_pTraceBuffer->SetTargetWindow(dynamic_cast<trace::TraceRecordTarget*>(m_pTraceView));
+    TargetTraceView(NextTraceView(nullptr));
+    m_bTraceAwaitsView = false;
 
     if (!EnableTrace(failure)) {
         m_ui.ShowMessage(kCouldNotStartTraceText);
@@ -76,6 +80,64 @@ int CTovikMonDoc::OnTraceRecord(const trace::TraceReaderParams& params)
     UpdateAllViews(nullptr, docview::kHintRecordAppended, index);
     m_pTraceBuffer->AcknowledgeRecord();
     return 1;
+}
+
+const CTovikMonDoc::TraceViewEntry* CTovikMonDoc::NextTraceView(const docview::View* excluded) const
+{
+    const std::vector<docview::View*>& shown = GetViews();
+    for (const TraceViewEntry& entry : m_traceViews) {
+        if (entry.view != excluded && std::find(shown.begin(), shown.end(), entry.view) != shown.end())
+            return &entry;
+    }
+    return nullptr;
+}
+
+void CTovikMonDoc::TargetTraceView(const TraceViewEntry* entry)
+{
+    m_pTraceView = entry ? entry->view : nullptr;
+    if (m_pTraceBuffer)
+        m_pTraceBuffer->SetTargetWindow(entry ? entry->target : nullptr);
+}
+
+void CTovikMonDoc::AddTraceView(docview::View& view, trace::TraceRecordTarget& target)
+{
+    auto known = std::find_if(m_traceViews.begin(), m_traceViews.end(),
+                              [&](const TraceViewEntry& entry) { return entry.view == &view; });
+    if (known != m_traceViews.end())
+        known->target = &target;
+    else
+        m_traceViews.push_back(TraceViewEntry{&view, &target});
+    if (m_pTraceView || !m_pTraceBuffer)
+        return;
+    // A trace that runs, or waits, with nobody to take its records: this view takes them.
+    const bool running = m_pTraceBuffer->IsReaderRunning();
+    if (!running && !m_bTraceAwaitsView)
+        return;
+    if (running)
+        m_pTraceBuffer->StopReader();
+    TargetTraceView(NextTraceView(nullptr));
+    m_bTraceAwaitsView = false;
+    m_pTraceBuffer->StartReader();
+}
+
+void CTovikMonDoc::ReleaseTraceView(docview::View& view)
+{
+    std::erase_if(m_traceViews, [&](const TraceViewEntry& entry) { return entry.view == &view; });
+    if (m_pTraceView != &view)
+        return;
+    if (!m_pTraceBuffer || !m_pTraceBuffer->IsReaderRunning()) {
+        TargetTraceView(NextTraceView(&view));
+        return;
+    }
+    // The stop drops the record on its way to the view, unless the view took it; the restart
+    // hands every record not taken to the next view, from where the last one taken ended.
+    m_pTraceBuffer->StopReader();
+    const TraceViewEntry* next = NextTraceView(&view);
+    TargetTraceView(next);
+    if (next)
+        m_pTraceBuffer->StartReader();
+    else
+        m_bTraceAwaitsView = true;
 }
 
 void CTovikMonDoc::OnCardStatus()

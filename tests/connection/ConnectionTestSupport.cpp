@@ -47,6 +47,8 @@ std::string TwoTerminalValues()
 void ScriptedUi::ShowMessage(std::string_view text, std::string_view caption)
 {
     messages.push_back(Shown{std::string(text), std::string(caption)});
+    if (duringMessage)
+        duringMessage(text);
 }
 
 bool ScriptedUi::AskYesNo(std::string_view text, std::string_view caption)
@@ -119,33 +121,6 @@ void QueueView::OnUpdate(docview::View* /*sender*/, docview::UpdateHint hint, do
         appended.push_back(value);
     else if (hint == docview::kHintTraceRestarted)
         ++restarted;
-}
-
-void QueueView::PostTraceRecord(trace::TraceRecordHandOff handOff)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(handOff));
-    }
-    m_arrived.notify_one();
-}
-
-int QueueView::Pump(CTovikMonDoc& document, std::uint32_t waitMs)
-{
-    std::deque<trace::TraceRecordHandOff> arrived;
-    {
-        std::unique_lock lock(m_mutex);
-        m_arrived.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_queue.empty(); });
-        arrived.swap(m_queue);
-    }
-    int taken = 0;
-    for (const trace::TraceRecordHandOff& handOff : arrived) {
-        if (const trace::TraceReaderParams* params = handOff.Take()) {
-            document.OnTraceRecord(*params);
-            ++taken;
-        }
-    }
-    return taken;
 }
 
 driver::DriverConfig FastConfig(driver::ScenarioKind kind)

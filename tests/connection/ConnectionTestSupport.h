@@ -5,18 +5,15 @@
 
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CTovikMonDoc.h"
-#include "docview/View.h"
+#include "connection/QueuedTraceView.h"
 #include "driver/DriverConfig.h"
 #include "driver/FennTavDriver.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
-#include "trace/CaptureReader.h"
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +55,8 @@ public:
     std::deque<std::optional<int>> selections;
     std::deque<std::optional<connection::SaveFileChoice>> saveChoices;
     bool cardWindowFails = false;
+    // Runs inside every message box, as a window's timer may.
+    std::function<void(std::string_view text)> duringMessage;
 
     // Records.
     std::vector<Shown> messages;
@@ -84,23 +83,13 @@ public:
 };
 
 // A trace list view as the window thread sees it: takes the reader's records through a queue
-// that the test pumps, and counts the rows it was told about.
-class QueueView : public docview::View, public trace::TraceRecordTarget {
+// that the test runs (RunHandOffs), and counts the rows it was told about.
+class QueueView : public connection::QueuedTraceView {
 public:
     void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
-    void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
-
-    // Runs the hand-offs that have arrived, on the calling thread; waits up to waitMs for the
-    // first. Returns how many were taken.
-    int Pump(connection::CTovikMonDoc& document, std::uint32_t waitMs);
 
     std::vector<docview::HintValue> appended;
     int restarted = 0;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<trace::TraceRecordHandOff> m_queue;
 };
 
 // The driver, the registry and the capture directory of one test, and the document on them.

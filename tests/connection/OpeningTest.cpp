@@ -37,6 +37,8 @@ public:
         frames.push_back(std::make_unique<TraceFrame>());
         views.push_back(std::make_unique<QueueView>());
         document.AddView(*views.back(), frames.back().get());
+        if (auto* adapter = dynamic_cast<CTovikMonDoc*>(&document))
+            adapter->AddTraceView(*views.back(), views.back()->HandOffs());
         return frames.back().get();
     }
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }

@@ -63,6 +63,7 @@ TEST(Requests, SucceedWithAnEmptyText)
         std::string failure = "stale";
         EXPECT_TRUE(c.run(fixture.Doc(), failure));
         EXPECT_EQ(failure, "");
+        EXPECT_FALSE(fixture.Doc().IsRequestPending()) << "the answer was acknowledged";
     }
     EXPECT_TRUE(fixture.Doc().IsConnectionOpen());
     EXPECT_TRUE(fixture.Ui().messages.empty());
@@ -102,6 +103,7 @@ TEST(Requests, ABadStatusGivesItsText)
         EXPECT_FALSE(c.run(fixture.Doc(), failure));
         EXPECT_EQ(failure, c.statusFailure);
         EXPECT_EQ(fixture.Doc().IsConnectionOpen(), !c.closesOnStatus);
+        EXPECT_FALSE(fixture.Doc().IsRequestPending());
         EXPECT_TRUE(fixture.Ui().messages.empty());
     }
 }
@@ -128,11 +130,17 @@ TEST(Requests, ATimeOutShowsItsBoxAndClosesTheConnection)
         AdapterFixture fixture(
             WithFault([](driver::FaultConfig& f, std::uint32_t op) { f.noAnswerOpcode = op; }, c.opcode));
         ASSERT_TRUE(fixture.OpenDoc());
+        EXPECT_FALSE(fixture.Doc().IsRequestPending());
+        // The time-out box is modal: a timer that fires inside it sees the request still pending.
+        std::vector<bool> pendingInBox;
+        fixture.Ui().duringMessage = [&](std::string_view) { pendingInBox.push_back(fixture.Doc().IsRequestPending()); };
         std::string failure;
         EXPECT_FALSE(c.run(fixture.Doc(), failure));
         EXPECT_EQ(failure, "");
         EXPECT_EQ(fixture.Ui().MessageTexts(), std::vector<std::string>{c.timeoutBox});
+        EXPECT_EQ(pendingInBox, std::vector<bool>{true});
         EXPECT_FALSE(fixture.Doc().IsConnectionOpen());
+        EXPECT_FALSE(fixture.Doc().IsRequestPending()) << "the closed connection ends it";
     }
 }
 
@@ -317,6 +325,7 @@ TEST(CardStatus, FailuresKeepThePresetTexts)
         EXPECT_EQ(texts.All(), preset);
         EXPECT_EQ(fixture.Ui().MessageTexts(), c.messages);
         EXPECT_EQ(fixture.Doc().IsConnectionOpen(), c.open);
+        EXPECT_FALSE(fixture.Doc().IsRequestPending());
     }
 }
 

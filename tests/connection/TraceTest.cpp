@@ -26,22 +26,29 @@ bool Checked(CTovikMonDoc& doc, docview::CommandId id)
 }
 
 // Pumps the view until it has appended at least count records; false when they do not come.
-bool PumpUntil(QueueView& view, CTovikMonDoc& doc, std::size_t count)
+bool PumpUntil(QueueView& view, std::size_t count)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
     while (view.appended.size() < count) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        view.Pump(doc, 100);
+        view.RunHandOffs(std::chrono::milliseconds(100));
     }
     return true;
+}
+
+// Each record once and none left out: the sequence numbers rise by one from the first.
+void ExpectEveryRecordOnce(const trace::CTraceBuffer& buffer)
+{
+    for (int i = 1; i < buffer.GetRecordCount(); ++i)
+        EXPECT_EQ(buffer.GetSequence(i), buffer.GetSequence(i - 1) + 1) << i;
 }
 
 class TraceCommands : public ::testing::Test {
 protected:
     TraceCommands() : fixture(FastConfig(driver::ScenarioKind::Calls))
     {
-        fixture.Doc().AddView(view, nullptr);
+        view.Show(fixture.Doc());
         EXPECT_TRUE(fixture.OpenDoc());
         fixture.Driver().Tap().Clear();
     }
@@ -102,7 +109,7 @@ TEST(TraceCommand, ATraceThatCannotBeEnabledIsNotRead)
     config.faults.statusOpcode = tav::kOpLineTraceControl;
     QueueView refusedView;
     AdapterFixture refused(config);
-    refused.Doc().AddView(refusedView, nullptr);
+    refusedView.Show(refused.Doc());
     ASSERT_TRUE(refused.OpenDoc());
     for (bool answer : {false, true}) {
         SCOPED_TRACE(answer ? "Yes: the disable fails too, and the command goes on" : "No");
@@ -125,7 +132,7 @@ TEST(TraceCommand, ACapturePathTooLongForTheReaderIsRefused)
         directory /= std::string(60, 'd');
     std::filesystem::create_directories(directory);
     fixture.Doc().SetCaptureDirectory(directory);
-    fixture.Doc().AddView(longView, nullptr);
+    longView.Show(fixture.Doc());
     ASSERT_TRUE(fixture.OpenDoc());
     ASSERT_GT(fixture.Doc().GetCaptureFilePath().size(), 255u);
     fixture.Doc().OnDChannelTrace();
@@ -140,7 +147,7 @@ TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
 {
     Doc().OnDChannelTrace();
     ASSERT_TRUE(Running());
-    ASSERT_TRUE(PumpUntil(view, Doc(), 40));
+    ASSERT_TRUE(PumpUntil(view, 40));
     const trace::CTraceBuffer& buffer = *Doc().GetTraceBuffer();
     ASSERT_EQ(static_cast<std::size_t>(buffer.GetRecordCount()), view.appended.size());
     for (std::size_t i = 0; i < view.appended.size(); ++i) {
@@ -155,10 +162,81 @@ TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
     const std::size_t before = view.appended.size();
     Doc().OnDChannelTrace();
     EXPECT_EQ(view.restarted, 1) << "restarted over records";
-    ASSERT_TRUE(PumpUntil(view, Doc(), before + 10));
+    ASSERT_TRUE(PumpUntil(view, before + 10));
     // No record is handed over twice: the sequence numbers keep rising.
-    for (int i = 1; i < buffer.GetRecordCount(); ++i)
-        EXPECT_EQ(buffer.GetSequence(i), buffer.GetSequence(i - 1) + 1) << i;
+    ExpectEveryRecordOnce(buffer);
+}
+
+// A window of the document that does not show the trace.
+class OtherView : public docview::View {
+public:
+    void OnUpdate(docview::View*, docview::UpdateHint, docview::HintValue) override {}
+};
+
+// An open document whose trace windows each test makes and closes itself.
+class TraceViews : public ::testing::Test {
+protected:
+    TraceViews() : fixture(FastConfig(driver::ScenarioKind::Calls)) { EXPECT_TRUE(fixture.OpenDoc()); }
+    CTovikMonDoc& Doc() { return fixture.Doc(); }
+    bool Running() { return Doc().GetTraceBuffer()->IsReaderRunning(); }
+
+    AdapterFixture fixture;
+};
+
+TEST_F(TraceCommands, TheRecordsGoToTheFirstTraceViewRegistered)
+{
+    OtherView other;
+    Doc().AddView(other, nullptr);  // not a trace view, and after the first
+    QueueView second;
+    second.Show(Doc());
+    Doc().OnDChannelTrace();
+    EXPECT_EQ(Doc().GetTraceView(), &view);
+    ASSERT_TRUE(PumpUntil(view, 3));
+    EXPECT_EQ(second.HandOffs().QueuedCount(), 0u) << "nothing is posted to the second";
+}
+
+TEST_F(TraceViews, ClosingTheTraceViewHandsTheTraceToTheNextOne)
+{
+    auto first = std::make_unique<QueueView>();
+    first->Show(Doc());
+    QueueView next;
+    next.Show(Doc());
+    Doc().OnDChannelTrace();
+    ASSERT_EQ(Doc().GetTraceView(), first.get());
+    ASSERT_TRUE(PumpUntil(*first, 5));
+    // A record waits in the closing view's queue, never taken there.
+    ASSERT_TRUE(first->HandOffs().WaitForPost(std::chrono::milliseconds(kPatienceMs)));
+    const std::size_t taken = first->appended.size();
+    first.reset();
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Doc().GetTraceView(), &next);
+    ASSERT_TRUE(PumpUntil(next, taken + 10));
+    ExpectEveryRecordOnce(*Doc().GetTraceBuffer());
+    EXPECT_EQ(Doc().GetTraceBuffer()->GetSequence(0), 1);
+}
+
+TEST_F(TraceViews, ClosingTheOnlyTraceViewStopsTheReaderUntilAnotherComes)
+{
+    OtherView other;
+    Doc().AddView(other, nullptr);  // keeps the document open, as a card status window does
+    auto trace = std::make_unique<QueueView>();
+    trace->Show(Doc());
+    Doc().OnDChannelTrace();
+    ASSERT_TRUE(PumpUntil(*trace, 5));
+    ASSERT_TRUE(trace->HandOffs().WaitForPost(std::chrono::milliseconds(kPatienceMs)));
+    trace.reset();  // the reader would post into the freed view
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Doc().GetTraceView(), nullptr);
+    EXPECT_TRUE(Doc().IsDChannelTrace()) << "the trace stays on";
+
+    const int before = Doc().GetTraceBuffer()->GetRecordCount();
+    QueueView reopened;
+    reopened.Show(Doc());
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Doc().GetTraceView(), &reopened);
+    ASSERT_TRUE(PumpUntil(reopened, 5));
+    EXPECT_GT(Doc().GetTraceBuffer()->GetRecordCount(), before);
+    ExpectEveryRecordOnce(*Doc().GetTraceBuffer());
 }
 
 TEST_F(TraceCommands, CardStatusOpensAndClosesItsWindow)
@@ -225,7 +303,7 @@ protected:
     void Capture()
     {
         Doc().OnDChannelTrace();  // the restart question is answered No
-        ASSERT_TRUE(PumpUntil(view, Doc(), 5));
+        ASSERT_TRUE(PumpUntil(view, 5));
         capture = Doc().GetCaptureFilePath();
         Ui().questions.clear();
     }
@@ -295,10 +373,10 @@ TEST(CaptureDecisionTable, FilterAndExtension)
         SCOPED_TRACE(testing::Message() << c.name << " with filter " << c.filter);
         QueueView caseView;
         AdapterFixture f(FastConfig(driver::ScenarioKind::Calls));
-        f.Doc().AddView(caseView, nullptr);
+        caseView.Show(f.Doc());
         ASSERT_TRUE(f.OpenDoc());
         f.Doc().OnDChannelTrace();
-        ASSERT_TRUE(PumpUntil(caseView, f.Doc(), 5));
+        ASSERT_TRUE(PumpUntil(caseView, 5));
         const std::string path = f.Doc().GetCaptureFilePath();
         f.Ui().questions.clear();
         const std::string target = f.Dir().File(c.name).string();

@@ -7,14 +7,13 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
 #include "trace/CTraceBuffer.h"
+#include "trace/HandOffQueue.h"
 #include "tracefile/RecordWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -49,32 +48,25 @@ constexpr auto kHangGuard = std::chrono::seconds(120);
 
 // The window thread of these tests is the test's own thread: the reader posts receivers here,
 // and they run when the test runs the loop.
-class WindowLoop : public TraceRecordTarget {
+class WindowLoop : public HandOffQueue {
 public:
     explicit WindowLoop(CTraceBuffer& buffer) : m_buffer(buffer) {}
 
     void PostTraceRecord(TraceRecordHandOff handOff) override
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(handOff));
-            m_postedAtIdlePriority = m_postedAtIdlePriority && ::sched_getscheduler(0) == SCHED_IDLE;
-        }
-        m_posted.notify_all();
+        if (::sched_getscheduler(0) != SCHED_IDLE)
+            m_postedAtIdlePriority = false;
+        HandOffQueue::PostTraceRecord(std::move(handOff));
     }
 
     // Runs the receivers posted so far.
     void RunPending()
     {
-        for (;;) {
-            std::unique_lock lock(m_mutex);
-            if (m_queue.empty())
-                return;
-            TraceRecordHandOff handOff = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            Receive(handOff);
+        if (!takeRecords) {
+            ignored += DiscardPending();
+            return;
         }
+        HandOffQueue::RunPending([this](const TraceReaderParams& params) { Receive(params); });
     }
 
     // Runs receivers until done() holds; false if it never does.
@@ -85,19 +77,14 @@ public:
             RunPending();
             if (done())
                 return true;
-            std::unique_lock lock(m_mutex);
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            m_posted.wait_for(lock, std::chrono::milliseconds(1), [this] { return !m_queue.empty(); });
+            HandOffQueue::WaitForPost(std::chrono::milliseconds(1));
         }
     }
 
     // Waits, without running them, until receivers are posted.
-    bool WaitForPost()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_posted.wait_for(lock, kHangGuard, [this] { return !m_queue.empty(); });
-    }
+    bool WaitForPost() { return HandOffQueue::WaitForPost(kHangGuard); }
 
     // Until the reader has made two more passes: it has looked at the file since.
     bool RunUntilLookedAgain()
@@ -119,35 +106,23 @@ public:
         });
     }
 
-    bool PostedAtIdlePriority() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_postedAtIdlePriority;
-    }
+    bool PostedAtIdlePriority() const { return m_postedAtIdlePriority; }
+    // Hand-offs that were no longer there to take.
+    int Dropped() const { return DroppedCount(); }
 
     std::vector<Bytes> received;  // each record as the receivers took it
-    int dropped = 0;              // hand-offs that were no longer there to take
     int ignored = 0;              // hand-offs a receiver without a capture buffer left alone
     bool takeRecords = true;
     std::function<void()> afterAppend;
 
 private:
     // What the adapter document does with a record.
-    void Receive(const TraceRecordHandOff& handOff)
+    void Receive(const TraceReaderParams& params)
     {
-        if (!takeRecords) {
-            ++ignored;
-            return;
-        }
-        const TraceReaderParams* params = handOff.Take();
-        if (!params) {
-            ++dropped;
-            return;
-        }
-        const tracefile::RecordView record = params->CurrentRecord();
-        EXPECT_EQ(params->data, record.Bytes() + record.DataOffset());
+        const tracefile::RecordView record = params.CurrentRecord();
+        EXPECT_EQ(params.data, record.Bytes() + record.DataOffset());
         received.emplace_back(record.Bytes(), record.Bytes() + record.TotalLength());
-        m_buffer.AppendRecord(*params);
+        m_buffer.AppendRecord(params);
         if (afterAppend) {
             const std::function<void()> hook = afterAppend;  // it may clear itself
             hook();
@@ -156,10 +131,8 @@ private:
     }
 
     CTraceBuffer& m_buffer;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<TraceRecordHandOff> m_queue;
-    bool m_postedAtIdlePriority = true;
+    // Written on the reader thread, read once the reader has stopped or posted.
+    std::atomic<bool> m_postedAtIdlePriority{true};
 };
 
 // The capture file as the service library writes it: created with its header, write access kept
@@ -389,7 +362,7 @@ TEST_F(CaptureReaderTest, StopAndStartNeverHandARecordOverTwice)
     ASSERT_TRUE(m_loop.RunUntil([&] { return m_loop.received.size() >= 3; }));
     ASSERT_TRUE(m_loop.RunUntilCaughtUp());
     EXPECT_EQ(m_loop.received, (std::vector<Bytes>{first, second, third}));
-    EXPECT_EQ(m_loop.dropped, 0);
+    EXPECT_EQ(m_loop.Dropped(), 0);
 }
 
 TEST_F(CaptureReaderTest, AStopWhileAHandOffWaitsDropsItAndTheRestartHandsItOver)
@@ -403,7 +376,7 @@ TEST_F(CaptureReaderTest, AStopWhileAHandOffWaitsDropsItAndTheRestartHandsItOver
     // The window thread stops the reader while the reader waits for it.
     EXPECT_EQ(m_buffer.StopReader(), 1);
     m_loop.RunPending();
-    EXPECT_EQ(m_loop.dropped, 1);
+    EXPECT_EQ(m_loop.Dropped(), 1);
     EXPECT_TRUE(m_loop.received.empty());
     EXPECT_EQ(m_buffer.GetRecordCount(), 0);
 
@@ -496,7 +469,7 @@ TEST_F(CaptureReaderTest, DestroyingTheBufferStopsItsReaderAndLateHandOffsFindNo
 
     buffer.reset();
     loop.RunPending();
-    EXPECT_EQ(loop.dropped, 1);
+    EXPECT_EQ(loop.Dropped(), 1);
     EXPECT_TRUE(loop.received.empty());
 }
 
@@ -604,7 +577,7 @@ TEST_F(CaptureReaderTest, SoakEveryRecordOfALiveCaptureArrivesOnceAndInOrder)
     EXPECT_EQ(m_loop.received.size(), kRecords);
     EXPECT_TRUE(m_loop.received == written) << "records lost, repeated or out of order";
     EXPECT_EQ(m_buffer.GetRecordCount(), static_cast<int>(kRecords));
-    EXPECT_EQ(m_loop.dropped, 0);
+    EXPECT_EQ(m_loop.Dropped(), 0);
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     RecordProperty("soak_records", static_cast<int>(kRecords));
     RecordProperty("soak_milliseconds", static_cast<int>(milliseconds));

@@ -1,0 +1,67 @@
+#include "trace/HandOffQueue.h"
+
+#include <optional>
+
+namespace tovik::trace {
+
+void HandOffQueue::PostTraceRecord(TraceRecordHandOff handOff)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(handOff));
+    }
+    m_posted.notify_all();
+}
+
+int HandOffQueue::RunPending(const RecordReceiver& receiver, int limit)
+{
+    int taken = 0;
+    while (taken < limit) {
+        std::optional<TraceRecordHandOff> next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                break;
+            next.emplace(std::move(m_queue.front()));
+            m_queue.pop_front();
+        }
+        // The receiver runs without the lock: the reader may post the next record meanwhile.
+        if (const TraceReaderParams* params = next->Take()) {
+            receiver(*params);
+            ++taken;
+        } else {
+            ++m_dropped;
+        }
+    }
+    return taken;
+}
+
+int HandOffQueue::WaitAndRun(std::chrono::milliseconds timeout, const RecordReceiver& receiver, int limit)
+{
+    WaitForPost(timeout);
+    return RunPending(receiver, limit);
+}
+
+bool HandOffQueue::WaitForPost(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_posted.wait_for(lock, timeout, [this] { return !m_queue.empty(); });
+}
+
+int HandOffQueue::DiscardPending()
+{
+    std::deque<TraceRecordHandOff> discarded;
+    {
+        std::lock_guard lock(m_mutex);
+        discarded.swap(m_queue);
+    }
+    return static_cast<int>(discarded.size());
+}
+
+std::size_t HandOffQueue::QueuedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+}  // namespace tovik::trace
