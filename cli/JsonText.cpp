@@ -1,9 +1,9 @@
 #include "cli/JsonText.h"
 
+#include "platform/ByteText.h"
+
 namespace tovik::cli {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 void AppendControlEscape(std::string& out, unsigned char byte)
 {
@@ -15,8 +15,8 @@ void AppendControlEscape(std::string& out, unsigned char byte)
     case '\f': out += "\\f"; return;
     default:
         out += "\\u00";
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 0xF];
+        out += platform::kLowerHexDigits[byte >> 4];
+        out += platform::kLowerHexDigits[byte & 0xF];
     }
 }
 

@@ -1,11 +1,12 @@
 #include "listing/ExtendedListing.h"
 
-#include "platform/MessageHooks.h"
-#include "trace/CLayer1TraceRecord.h"
-#include "trace/ProtocolTables.h"
 #include "listing/ListingBanner.h"
 #include "listing/ListingFaults.h"
 #include "listing/ListingFiles.h"
+#include "platform/ByteText.h"
+#include "platform/MessageHooks.h"
+#include "trace/CLayer1TraceRecord.h"
+#include "trace/ProtocolTables.h"
 #include "tracefile/RecordReader.h"
 
 #include <algorithm>
@@ -17,6 +18,12 @@
 
 namespace tovik::listing {
 namespace {
+
+using platform::FixedField;
+using platform::LayOut;
+using platform::LayoutArg;
+using platform::LineBuffer;
+using platform::LineFormat;
 
 // The entry buffer holds 5000 characters, its terminator included.
 constexpr std::size_t kEntryBufferSize = 5000;
@@ -46,7 +53,7 @@ constexpr std::string_view kPppBody = "PPP\n";
 constexpr std::string_view kX25Body = "X25\n";
 // Our own: a layer-1 record shows its two status bytes as the record object's text does.
 constexpr std::string_view kLayer1Body = "L1 ";
-constexpr LineFormat kLayer1StatusFormat(trace::kLayer1MessageFormat);
+constexpr const auto& kLayer1StatusFormat = trace::kLayer1MessageFormat;
 constexpr LineFormat kUnknownFrameTypeFormat("UNKNOWN FRAME TYPE %d\n");
 
 // ASCII text lines.
@@ -69,7 +76,7 @@ constexpr LineFormat kSingleOctetOtherCodesetFormat("        %04X %02X 01       
 constexpr LineFormat kVariableElementFormat("        %04X %02X %02X %-15s");
 constexpr LineFormat kVariableOtherCodesetFormat("        %04X %02X %02X                 : UNKNOWN CODESET %d\n");
 constexpr LineFormat kElementTextFormat(" : %s\n");
-constexpr LineFormat kUnknownProtocolLineFormat(trace::kUnknownProtocolFormat);  // as the decode's message
+constexpr const auto& kUnknownProtocolLineFormat = trace::kUnknownProtocolFormat;  // as the decode's message
 
 // Hex dump.
 constexpr LineFormat kDumpFullLineFormat(
@@ -79,16 +86,6 @@ constexpr std::size_t kDumpBytesPerLine = 16;
 // What a dump needs left in the entry buffer before it is laid out: this much per line, and the
 // terminator.
 constexpr std::size_t kDumpRoomPerLine = 80;
-
-bool IsPrintable(std::uint8_t byte)
-{
-    return byte >= 0x20 && byte <= 0x7E;
-}
-
-char DumpCharacter(std::uint8_t byte)
-{
-    return IsPrintable(byte) ? static_cast<char>(byte) : '.';
-}
 
 // A dump line is its format's skeleton with the offset, the bytes and their characters written
 // into the fields, at the places the format gives them; it is the line the listing writes most.
@@ -116,7 +113,6 @@ static_assert(IsDumpLineShape(kDumpFullLineFormat));
 
 bool AppendDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* bytes, std::size_t count)
 {
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
     constexpr std::size_t kOffsetLimit = 0x10000;  // a record holds at most 5000 bytes
     constexpr auto kFields = kDumpFullLineFormat.Fields();
     constexpr std::size_t kCharactersAt = kFields[1 + kDumpBytesPerLine].offset;
@@ -126,14 +122,10 @@ bool AppendDumpLine(LineBuffer& entry, std::size_t offset, const std::uint8_t* b
     if (line == nullptr)
         return false;
     std::memcpy(line, kDumpFullLineFormat.Skeleton().data(), kCharactersAt);
-    char* offsetField = line + kFields[0].offset;
-    for (int digit = 3; digit >= 0; --digit, offset >>= 4)
-        offsetField[digit] = kHexDigits[offset & 0xF];
+    platform::PutHexDigits(line + kFields[0].offset, offset, kFields[0].width);
     for (std::size_t i = 0; i < count; ++i) {
-        char* hex = line + kFields[1 + i].offset;
-        hex[0] = kHexDigits[bytes[i] >> 4];
-        hex[1] = kHexDigits[bytes[i] & 0xF];
-        line[kCharactersAt + i] = DumpCharacter(bytes[i]);
+        platform::PutHexByte(line + kFields[1 + i].offset, bytes[i]);
+        line[kCharactersAt + i] = platform::DumpCharacter(bytes[i]);
     }
     line[kCharactersAt + count] = '\n';
     return true;
@@ -172,7 +164,7 @@ public:
         } else if (byte == '\n') {
             fits = m_entry.Put('\n') && StartContinuation();
         } else {
-            fits = m_entry.Put(DumpCharacter(byte));
+            fits = m_entry.Put(platform::DumpCharacter(byte));
             ++m_column;
         }
         if (fits && (m_column >= kAsciiLineWidth || last)) {

@@ -5,9 +5,9 @@
 // tables that the record objects use. Each entry is built in a buffer of 5000 characters and
 // written in one write; the file is written unbuffered and in text mode, next to a text listing.
 
-#include "trace/FrameDecode.h"
-#include "listing/LineLayout.h"
 #include "listing/ListingSink.h"
+#include "platform/LineLayout.h"
+#include "trace/FrameDecode.h"
 #include "tracefile/TraceFormat.h"
 
 #include <cstdio>
@@ -36,7 +36,7 @@ public:
     std::string_view Entry() const { return m_entry.View(); }
 
 private:
-    LineBuffer m_entry;
+    platform::LineBuffer m_entry;
     trace::FrameDecode m_decode;
 };
 

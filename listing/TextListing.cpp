@@ -1,11 +1,11 @@
 #include "listing/TextListing.h"
 
-#include "platform/MessageHooks.h"
-#include "trace/RecordFactory.h"
-#include "listing/LineLayout.h"
 #include "listing/ListingBanner.h"
 #include "listing/ListingFaults.h"
 #include "listing/ListingFiles.h"
+#include "platform/LineLayout.h"
+#include "platform/MessageHooks.h"
+#include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
 
 #include <array>
@@ -13,6 +13,10 @@
 
 namespace tovik::listing {
 namespace {
+
+using platform::LayOut;
+using platform::LineBuffer;
+using platform::LineFormat;
 
 constexpr std::string_view kErrorOpeningText = "Error opening: ";
 

@@ -1,5 +1,7 @@
 #include "trace/CAsciiTraceRecord.h"
 
+#include "platform/ByteText.h"
+
 namespace tovik::trace {
 namespace {
 
@@ -23,7 +25,7 @@ void RenderAsciiMessage(const std::uint8_t* bytes, std::size_t count, std::strin
                 ++column;
             } while (column % kTabWidth != 0);
         } else {
-            out.push_back(byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.');
+            out.push_back(platform::DumpCharacter(byte));
             ++column;
         }
         if (column >= kLineWidth || i + 1 == count) {

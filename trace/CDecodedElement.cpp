@@ -2,18 +2,9 @@
 
 #include "trace/FrameDecode.h"
 
+#include "platform/ByteText.h"
+
 namespace tovik::trace {
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void PutHex(char* out, unsigned value, int digits)
-{
-    for (int i = 0; i < digits; ++i)
-        out[i] = kHexDigits[(value >> (4 * (digits - 1 - i))) & 0xF];
-}
-
-}  // namespace
 
 CDecodedElement::CDecodedElement(const ElementDecode& decoded, std::string_view mnemonic)
     : m_indexSize(4),
@@ -23,10 +14,10 @@ CDecodedElement::CDecodedElement(const ElementDecode& decoded, std::string_view 
       m_mnemonic(mnemonic.data())
 {
     // "%04X" of the offset, "%02X" of identifier and length; a length that is cut off stays empty.
-    PutHex(m_index, decoded.offset, 4);
-    PutHex(m_identifier, decoded.identifier, 2);
+    platform::PutHexDigits(m_index, decoded.offset, 4);
+    platform::PutHexByte(m_identifier, decoded.identifier);
     if (decoded.length >= 0) {
-        PutHex(m_length, static_cast<unsigned>(decoded.length), 2);
+        platform::PutHexByte(m_length, static_cast<std::uint8_t>(decoded.length));
         m_lengthSize = 2;
     }
 }

@@ -1,6 +1,6 @@
 #include "trace/CLayer1TraceRecord.h"
 
-#include "platform/TextFormat.h"
+#include "platform/LineLayout.h"
 
 namespace tovik::trace {
 
@@ -8,7 +8,7 @@ int CLayer1TraceRecord::Decode(const tracefile::RecordView&, unsigned)
 {
     std::string message;
     if (GetDataLength() >= tracefile::kLayer1StatusSize)
-        message = FormatText(kLayer1MessageFormat, GetData()[0], GetData()[1]);
+        message = platform::LayOutText(kLayer1MessageFormat, {GetData()[0], GetData()[1]});
     StoreMessage(message);
     return 0;
 }

@@ -3,9 +3,11 @@
 
 #include "trace/CTraceRecord.h"
 
+#include "platform/LineLayout.h"
+
 namespace tovik::trace {
 
-inline constexpr const char kLayer1MessageFormat[] = "LAYER 1 STATUS %02X %02X";
+inline constexpr platform::LineFormat kLayer1MessageFormat("LAYER 1 STATUS %02X %02X");
 
 class CLayer1TraceRecord : public CTraceRecord {
 public:

@@ -1,20 +1,16 @@
 #include "trace/CTraceRecord.h"
 
+#include "platform/ByteText.h"
+
 #include <cstring>
 #include <type_traits>
 
 namespace tovik::trace {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::size_t kDumpBytesPerLine = 16;
 constexpr std::size_t kDumpHexEndColumn = 57;   // offset, bytes and one extra blank
 constexpr std::size_t kDumpLineLength = 75;     // with the carriage return and line feed
-
-bool IsPrintable(std::uint8_t byte)
-{
-    return byte >= 0x20 && byte <= 0x7E;
-}
 
 void AppendHexLine(std::string& out, const std::uint8_t* bytes, std::size_t offset, std::size_t count)
 {
@@ -22,12 +18,10 @@ void AppendHexLine(std::string& out, const std::uint8_t* bytes, std::size_t offs
     std::memset(line, ' ', sizeof line);
     line[0] = '0';
     line[1] = 'x';
-    for (int digit = 0; digit < 4; ++digit)
-        line[2 + digit] = kHexDigits[(offset >> (12 - 4 * digit)) & 0xF];
+    platform::PutHexDigits(line + 2, offset, 4);
     for (std::size_t i = 0; i < count; ++i) {
-        line[8 + 3 * i] = kHexDigits[bytes[i] >> 4];
-        line[9 + 3 * i] = kHexDigits[bytes[i] & 0xF];
-        line[kDumpHexEndColumn + i] = IsPrintable(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
+        platform::PutHexByte(line + 8 + 3 * i, bytes[i]);
+        line[kDumpHexEndColumn + i] = platform::DumpCharacter(bytes[i]);
     }
     line[kDumpLineLength - 2] = '\r';
     line[kDumpLineLength - 1] = '\n';

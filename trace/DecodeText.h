@@ -3,10 +3,11 @@
 // TextRef (an offset, so that the buffer may grow while decoding).
 
 #include "trace/FrameDecode.h"
-#include "trace/TextLayout.h"
 
-#include <cstdarg>
+#include "platform/LineLayout.h"
+
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace tovik::trace {
@@ -37,15 +38,13 @@ void PutDigits(char* out, unsigned long value)
     }
 }
 
-// Appends format laid out with the arguments and returns the new text.
-inline TextRef AppendLaidOutText(FrameDecode& out, const char* format, ...) TOVIK_PRINTF(2, 3);
-inline TextRef AppendLaidOutText(FrameDecode& out, const char* format, ...)
+// Appends format laid out with args and returns the new text.
+template <std::size_t Length>
+TextRef AppendLaidOutText(FrameDecode& out, const platform::LineFormat<Length>& format,
+                          std::initializer_list<platform::LayoutArg> args)
 {
     const std::size_t begin = out.text.size();
-    va_list args;
-    va_start(args, format);
-    AppendLayoutV(out.text, format, args);
-    va_end(args);
+    platform::AppendLayout(out.text, format, args);
     return TextSince(out, begin);
 }
 

@@ -5,7 +5,8 @@
 #include "trace/ElementDecoder.h"
 
 #include "trace/ProtocolTables.h"
-#include "trace/TextLayout.h"
+
+#include "platform/LineLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +63,7 @@ using ElementRule = bool (*)(const ElementOctets& element, std::string& out);
 void AppendNameOrUndefined(std::string& out, std::string_view name, unsigned value)
 {
     if (name.empty())
-        AppendLayout(out, kUndefinedValueFormat, value);
+        platform::AppendLayout(out, kUndefinedValueFormat, {value});
     else
         out.append(name);
 }
@@ -103,7 +104,7 @@ bool RenderBearerCapability(const ElementOctets& element, std::string& out)
         return false;
     const unsigned codingStandard = (*octet3 >> kCodingStandardShift) & kCodingStandardMask;
     if (codingStandard != kCodingStandardCcitt) {
-        AppendLayout(out, kUnknownCodingStandardFormat, static_cast<int>(codingStandard));
+        platform::AppendLayout(out, kUnknownCodingStandardFormat, {static_cast<int>(codingStandard)});
         return true;
     }
     const unsigned capability = *octet3 & kTransferCapabilityMask;
@@ -128,7 +129,7 @@ bool RenderCause(const ElementOctets& element, std::string& out)
         return false;
     const unsigned cause = *causeOctet & kValueMask;
     // The cause text views a string literal, so it is terminated.
-    AppendLayout(out, kCauseFormat, static_cast<int>(cause), CauseText(cause).data());
+    platform::AppendLayout(out, kCauseFormat, {static_cast<int>(cause), CauseText(cause)});
     return true;
 }
 
@@ -153,7 +154,7 @@ bool AppendChannelNumbers(const ElementOctets& element, std::size_t position, st
             return false;
         if ((*octet & kExtensionBit) != 0)
             break;
-        AppendLayout(out, kChannelNumberFormat, static_cast<int>(*octet));
+        platform::AppendLayout(out, kChannelNumberFormat, {static_cast<int>(*octet)});
         ++position;
     }
     if (textSize() <= kMaxSizeBeforeLastChannelNumber) {
@@ -161,7 +162,7 @@ bool AppendChannelNumbers(const ElementOctets& element, std::size_t position, st
         if (!octet)
             return false;
         if ((*octet & kExtensionBit) != 0) {
-            AppendLayout(out, kChannelLastNumberFormat, static_cast<int>(*octet & kValueMask));
+            platform::AppendLayout(out, kChannelLastNumberFormat, {static_cast<int>(*octet & kValueMask)});
             return true;
         }
     }
@@ -243,7 +244,7 @@ bool RenderDateTime(const ElementOctets& element, std::string& out)
     const std::span<const std::uint8_t> fields = element.octets.Octets(kOctet3, kDateTimeOctets);
     if (fields.size() < kDateTimeOctets)
         return false;
-    AppendLayout(out, kDateTimeFormat, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+    platform::AppendLayout(out, kDateTimeFormat, {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
     return true;
 }
 

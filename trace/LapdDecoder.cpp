@@ -183,9 +183,8 @@ void DecodeTeiManagement(const OctetReader& frame, FrameDecode& out)
         out.teiMessage = TeiMessageName(*type);
     if (out.teiMessage.empty() || out.teiReference < 0 || out.teiAction < 0)
         return;
-    // teiMessage views a string literal, so it is terminated.
-    out.message = AppendLaidOutText(out, kTeiMessageFormat, out.teiMessage.data(),
-                                    static_cast<unsigned>(out.teiReference), out.teiAction);
+    out.message = AppendLaidOutText(out, kTeiMessageFormat,
+                                    {out.teiMessage, static_cast<unsigned>(out.teiReference), out.teiAction});
 }
 
 // Offset of the Q.931 message for I and UI frames; none for the other frames.

@@ -1,6 +1,6 @@
 #include "trace/ProtocolTables.h"
 
-#include "platform/TextFormat.h"
+#include "platform/LineLayout.h"
 
 #include <array>
 #include <cstddef>
@@ -338,21 +338,22 @@ struct LaidOutText {
     std::string_view View() const { return std::string_view(chars.data(), size); }
 };
 
+// The text, terminated, cut to the capacity as snprintf would cut it.
+LaidOutText KeepLaidOut(std::string_view laidOut)
+{
+    LaidOutText text;
+    text.size = laidOut.copy(text.chars.data(), text.chars.size() - 1);
+    return text;
+}
+
 LaidOutText LayOutName(std::string_view name)
 {
-    // name views a string literal, so it is terminated.
-    LaidOutText text;
-    const int written = FormatInto(text.chars.data(), text.chars.size(), kElementNameFormat, name.data());
-    text.size = written > 0 ? static_cast<std::size_t>(written) : 0;
-    return text;
+    return KeepLaidOut(platform::LayOutText(kElementNameFormat, {name}));
 }
 
 LaidOutText LayOutUndefined(unsigned value)
 {
-    LaidOutText text;
-    const int written = FormatInto(text.chars.data(), text.chars.size(), kUndefinedValueFormat, value);
-    text.size = written > 0 ? static_cast<std::size_t>(written) : 0;
-    return text;
+    return KeepLaidOut(platform::LayOutText(kUndefinedValueFormat, {value}));
 }
 
 struct LaidOutNames {
@@ -368,7 +369,7 @@ LaidOutNames LayOutNames()
     for (unsigned identifier = 0; identifier < names.elements.size(); ++identifier) {
         const std::string_view name = kElementNameIndex[identifier];
         names.elements[identifier] =
-            name.empty() ? LayOutName(LayOutUndefined(identifier).chars.data()) : LayOutName(name);
+            name.empty() ? LayOutName(LayOutUndefined(identifier).View()) : LayOutName(name);
     }
     for (unsigned group = 0; group < names.singleOctetGroups.size(); ++group) {
         const std::string_view name = kSingleOctetElementIndex[group];

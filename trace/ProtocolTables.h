@@ -1,11 +1,13 @@
 #pragma once
 // The texts of the D-channel decode: LAPD frame names, TEI management, Q.931 message types,
 // information element names and the value tables of the element renderings, with the layouts
-// (printf formats) they are shown in. Each text exists here once; the decoders, the record objects
-// and the extended listing all take it from here.
+// (printf formats, read while compiling) they are shown in. Each text exists here once; the
+// decoders, the record objects and the extended listing all take it from here.
 //
-// Lookups return a view of a string literal (so .data() may be handed to "%s"); an empty view
-// means the table has no entry for that value, and the caller shows its own fallback.
+// Lookups return a view of a string literal; an empty view means the table has no entry for that
+// value, and the caller shows its own fallback.
+
+#include "platform/LineLayout.h"
 
 #include <cstdint>
 #include <string_view>
@@ -18,8 +20,8 @@ inline constexpr std::string_view kSourceTerminal = "TE";
 inline constexpr std::string_view kSourceNetwork = "NT";
 inline constexpr char kCommandLetter = 'C';
 inline constexpr char kResponseLetter = 'R';
-inline constexpr char kAddressFormat[] = "%.2d-%.3d-%c";   // SAPI, TEI, command/response letter
-inline constexpr char kSequenceFormat[] = "%.3d";          // N(S), N(R)
+inline constexpr platform::LineFormat kAddressFormat("%.2d-%.3d-%c");  // SAPI, TEI, command/response letter
+inline constexpr platform::LineFormat kSequenceFormat("%.3d");  // N(S), N(R)
 
 inline constexpr std::string_view kInformationFrameName = "I";
 // Supervisory frame by bits 2-3 of the control octet; empty for 3.
@@ -30,32 +32,32 @@ std::string_view UnnumberedFrameName(unsigned key);
 
 // TEI management message by its type octet, 1 to 7; empty otherwise.
 std::string_view TeiMessageName(unsigned type);
-inline constexpr char kTeiMessageFormat[] = "ID_%s R:%.5u A:%.3d";  // name, Ri, Ai
+inline constexpr platform::LineFormat kTeiMessageFormat("ID_%s R:%.5u A:%.3d");  // name, Ri, Ai
 
 // ---- Q.931 message header ----------------------------------------------------------------------
 
 // Only this protocol discriminator is decoded past the message header.
 inline constexpr int kProtocolDiscriminatorQ931 = 0x08;
-inline constexpr char kUnknownProtocolFormat[] = " ****UNKNOWN PROTOCOL (%02XH)\n";
-inline constexpr char kCallRefFormat[] = "%c%.5ld";   // flag letter, value modulo kCallRefModulus
+inline constexpr platform::LineFormat kUnknownProtocolFormat(" ****UNKNOWN PROTOCOL (%02XH)\n");
+inline constexpr platform::LineFormat kCallRefFormat("%c%.5ld");  // flag letter, value modulo kCallRefModulus
 inline constexpr char kCallRefFlagSetLetter = 'D';
 inline constexpr char kCallRefFlagClearLetter = 'O';
 inline constexpr long kCallRefModulus = 100000;
-inline constexpr char kNationalMessageFormat[] = "NATIONAL MSG %02X";     // the national type octet
-inline constexpr char kReservedMessageFormat[] = "Reserved L3 msg %02X";  // the message type
+inline constexpr platform::LineFormat kNationalMessageFormat("NATIONAL MSG %02X");  // the national type octet
+inline constexpr platform::LineFormat kReservedMessageFormat("Reserved L3 msg %02X");  // the message type
 
 // Message name by message type (bits 0-6 of the type octet); empty for a type without a name.
 std::string_view MessageTypeName(unsigned type);
 
 // ---- Information element entries -------------------------------------------------------------
 
-inline constexpr char kElementIndexFormat[] = "%04X";       // offset of the identifier in the frame
-inline constexpr char kElementIdentifierFormat[] = "%02X";
-inline constexpr char kElementLengthFormat[] = "%02X";      // the length octet
+inline constexpr platform::LineFormat kElementIndexFormat("%04X");  // offset of the identifier in the frame
+inline constexpr platform::LineFormat kElementIdentifierFormat("%02X");
+inline constexpr platform::LineFormat kElementLengthFormat("%02X");  // the length octet
 inline constexpr std::string_view kSingleOctetLengthText = "01";
-inline constexpr char kElementNameFormat[] = "%-15s";
-inline constexpr char kUnknownCodesetFormat[] = "UNKNOWN CODESET %d";  // the active codeset
-inline constexpr char kUndefinedValueFormat[] = "UNDEFINED [%02X]";    // the value looked up
+inline constexpr platform::LineFormat kElementNameFormat("%-15s");
+inline constexpr platform::LineFormat kUnknownCodesetFormat("UNKNOWN CODESET %d");  // the active codeset
+inline constexpr platform::LineFormat kUndefinedValueFormat("UNDEFINED [%02X]");  // the value looked up
 inline constexpr std::string_view kUndefinedText = "UNDEFINED";
 
 // Element names, already laid out with kElementNameFormat, in storage that lives as long as the
@@ -102,7 +104,7 @@ inline constexpr std::uint8_t kIeEscapeForExtension = 0x7F;
 // ---- Information element renderings ---------------------------------------------------------
 
 // Bearer capability.
-inline constexpr char kUnknownCodingStandardFormat[] = "Unknown coding standard [%d]";
+inline constexpr platform::LineFormat kUnknownCodingStandardFormat("Unknown coding standard [%d]");
 inline constexpr unsigned kCapabilitySpeech = 0x00;
 inline constexpr unsigned kCapabilityUnrestrictedDigital = 0x08;
 inline constexpr unsigned kCapabilityRestrictedDigital = 0x09;
@@ -116,7 +118,7 @@ bool BearerCapabilityTakesRate(unsigned capability);
 std::string_view BearerRateSuffix(unsigned rate);
 
 // Cause: "(value) text"; a value without a text shows kUndefinedText.
-inline constexpr char kCauseFormat[] = "(%d) %s";
+inline constexpr platform::LineFormat kCauseFormat("(%d) %s");
 std::string_view CauseText(unsigned value);
 
 std::string_view CallStateName(unsigned state);
@@ -126,8 +128,8 @@ inline constexpr std::string_view kChannelExclusive = "EXCLUSIVE";
 inline constexpr std::string_view kChannelPreferred = "PREFERRED";
 inline constexpr std::string_view kChannelDChannel = ", D CHANNEL";
 inline constexpr std::string_view kChannelNotCcitt = ", (not CCITT)";
-inline constexpr char kChannelNumberFormat[] = "%d, ";     // a channel number followed by more
-inline constexpr char kChannelLastNumberFormat[] = "%d";   // the last channel number
+inline constexpr platform::LineFormat kChannelNumberFormat("%d, ");  // a channel number followed by more
+inline constexpr platform::LineFormat kChannelLastNumberFormat("%d");  // the last channel number
 inline constexpr std::string_view kChannelMoreNumbers = "...";
 // Basic interface channel by the information channel selection, 0 to 3.
 std::string_view BasicInterfaceChannelName(unsigned selection);
@@ -138,7 +140,7 @@ std::string_view ProgressDescriptionName(unsigned description);
 std::string_view NotificationName(unsigned description);
 
 // Date/time: two blanks, then year, month, day, hour, minute and second.
-inline constexpr char kDateTimeFormat[] = "  %.2d:%.2d:%.2d:%.2d:%.2d:%.2d";
+inline constexpr platform::LineFormat kDateTimeFormat("  %.2d:%.2d:%.2d:%.2d:%.2d:%.2d");
 
 std::string_view SignalName(unsigned signal);
 

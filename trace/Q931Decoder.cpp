@@ -89,11 +89,11 @@ void DecodeMessageType(const OctetReader& layer3, unsigned callRefLength, FrameD
         const std::optional<std::uint8_t> national = layer3.At(typeOctetIndex + 1);
         if (!national)
             return;
-        AppendLayout(out.text, kNationalMessageFormat, static_cast<unsigned>(*national));
+        platform::AppendLayout(out.text, kNationalMessageFormat, {static_cast<unsigned>(*national)});
     } else if (const std::string_view name = MessageTypeName(type); !name.empty()) {
         out.text.append(name);
     } else {
-        AppendLayout(out.text, kReservedMessageFormat, type);
+        platform::AppendLayout(out.text, kReservedMessageFormat, {type});
     }
     out.message = TextSince(out, begin);
     out.messageName = out.message;
@@ -120,7 +120,7 @@ void ApplyShift(std::uint8_t identifier, Codesets& codesets)
 // An element outside codeset 0 is listed by the codeset it was read in, and ends a non-locking shift.
 void KeepUnknownCodeset(ElementDecode& element, Codesets& codesets, FrameDecode& out)
 {
-    element.mnemonic = AppendLaidOutText(out, kUnknownCodesetFormat, static_cast<int>(codesets.active));
+    element.mnemonic = AppendLaidOutText(out, kUnknownCodesetFormat, {static_cast<int>(codesets.active)});
     codesets.active = codesets.locked;
 }
 
@@ -173,7 +173,7 @@ void DecodeMessageHeader(const OctetReader& layer3, FrameDecode& out)
         return;
     out.protocol = *protocol;
     if (*protocol != kProtocolQ931) {
-        out.message = AppendLaidOutText(out, kUnknownProtocolFormat, static_cast<unsigned>(*protocol));
+        out.message = AppendLaidOutText(out, kUnknownProtocolFormat, {static_cast<unsigned>(*protocol)});
         return;
     }
     const std::optional<std::uint8_t> callRefLength = layer3.At(kCallRefLengthOctet);

@@ -3,14 +3,13 @@
 
 #include "trace/FrameDecode.h"
 #include "trace/ProtocolTables.h"
-#include "trace/TextLayout.h"
 
 #include "platform/TextFormat.h"
 #include "tests/trace/HexFrame.h"
+#include "tests/trace/SnprintfReading.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 namespace tovik::trace {
@@ -181,7 +180,7 @@ TEST(LapdLayoutTest, AddressMatchesItsFormatForEveryOctet)
                 // A network frame is a command with its C/R bit set, a terminal frame with it clear.
                 const bool command = ((o0 & 0x02) != 0) == fromNetwork;
                 const std::string expected =
-                    FormatText(kAddressFormat, int(o0 >> 2), int(o1 >> 1), command ? 'C' : 'R');
+                    test::SnprintfReading(kAddressFormat, int(o0 >> 2), int(o1 >> 1), command ? 'C' : 'R');
                 ASSERT_EQ(decode.Text(decode.address), expected) << o0 << ' ' << o1 << ' ' << int(direction);
             }
         }
@@ -195,63 +194,10 @@ TEST(LapdLayoutTest, SequenceNumbersMatchTheirFormat)
         for (unsigned o3 = 0; o3 < 256; ++o3) {
             const std::uint8_t frame[] = {0x00, 0x81, static_cast<std::uint8_t>(o2), static_cast<std::uint8_t>(o3)};
             DecodeLapdFrame(frame, 0, kDefaultOptionMask, decode);
-            ASSERT_EQ(decode.Text(decode.sendSeqText), FormatText(kSequenceFormat, int(o2 >> 1)));
-            ASSERT_EQ(decode.Text(decode.recvSeqText), FormatText(kSequenceFormat, int(o3 >> 1)));
+            ASSERT_EQ(decode.Text(decode.sendSeqText), test::SnprintfReading(kSequenceFormat, int(o2 >> 1)));
+            ASSERT_EQ(decode.Text(decode.recvSeqText), test::SnprintfReading(kSequenceFormat, int(o3 >> 1)));
         }
     }
-}
-
-// The decode lays out its texts without snprintf: each layout must read exactly as snprintf lays
-// out the same format, including the cases it hands over to snprintf.
-#define EXPECT_LAID_OUT_AS_SNPRINTF(...)                  \
-    do {                                                  \
-        std::string laidOut;                              \
-        AppendLayout(laidOut, __VA_ARGS__);               \
-        EXPECT_EQ(laidOut, FormatText(__VA_ARGS__));      \
-    } while (false)
-
-TEST(TextLayoutTest, TheDecodeFormatsReadAsSnprintfLaysThemOut)
-{
-    for (unsigned value : {0u, 1u, 9u, 0x0Fu, 10u, 99u, 127u, 0xFFu}) {
-        EXPECT_LAID_OUT_AS_SNPRINTF(kUnknownProtocolFormat, value);
-        EXPECT_LAID_OUT_AS_SNPRINTF(kNationalMessageFormat, value);
-        EXPECT_LAID_OUT_AS_SNPRINTF(kReservedMessageFormat, value);
-        EXPECT_LAID_OUT_AS_SNPRINTF(kUndefinedValueFormat, value);
-        EXPECT_LAID_OUT_AS_SNPRINTF(kUnknownCodesetFormat, int(value));
-        EXPECT_LAID_OUT_AS_SNPRINTF(kUnknownCodingStandardFormat, int(value));
-        EXPECT_LAID_OUT_AS_SNPRINTF(kCauseFormat, int(value), "NORMAL CALL CLEARING");
-        EXPECT_LAID_OUT_AS_SNPRINTF(kChannelNumberFormat, int(value));
-        EXPECT_LAID_OUT_AS_SNPRINTF(kChannelLastNumberFormat, int(value));
-        EXPECT_LAID_OUT_AS_SNPRINTF(kDateTimeFormat, int(value), 1, 2, 3, 4, int(value));
-        EXPECT_LAID_OUT_AS_SNPRINTF(kTeiMessageFormat, "REQ", value * 257, int(value >> 1));
-        EXPECT_LAID_OUT_AS_SNPRINTF(kAddressFormat, int(value >> 2), int(value >> 1), 'R');
-        EXPECT_LAID_OUT_AS_SNPRINTF(kCallRefFormat, 'D', long(value) * 391);
-    }
-    for (const char* name : {"", "CAUSE", "SENDING COMPLET", "NETWORK SPECIFIC"})
-        EXPECT_LAID_OUT_AS_SNPRINTF(kElementNameFormat, name);
-}
-
-TEST(TextLayoutTest, ConversionsReadAsSnprintfLaysThemOut)
-{
-    for (int value : {0, 1, -1, 7, -7, 99, 100, 12345, -12345, INT_MAX, INT_MIN}) {
-        EXPECT_LAID_OUT_AS_SNPRINTF("[%d|%5d|%-5d|%05d|%.3d|%8.3d|%-8.3d|%3.5d|%.0d]", value, value, value, value,
-                                    value, value, value, value, value);
-        EXPECT_LAID_OUT_AS_SNPRINTF("[%u|%X|%02X|%.5u|%-4X]", unsigned(value), unsigned(value), unsigned(value),
-                                    unsigned(value), unsigned(value));
-        EXPECT_LAID_OUT_AS_SNPRINTF("[%ld|%.5ld|%lu|%lX]", long(value) * 3, long(value), 0UL - 1, LONG_MAX);
-    }
-    EXPECT_LAID_OUT_AS_SNPRINTF("%ld %ld", LONG_MIN, LONG_MAX);
-    EXPECT_LAID_OUT_AS_SNPRINTF("100%% [%c|%3c|%-3c] [%s|%.3s|%6.2s|%-6s]", 'x', 'y', 'z', "text", "text", "text",
-                                "text");
-    // Handed over to snprintf: conversions that are not laid out here, and a text that does not fit.
-    EXPECT_LAID_OUT_AS_SNPRINTF("%x %o %*d", 255u, 8u, 4, 5);
-    EXPECT_LAID_OUT_AS_SNPRINTF("%300d|%-300s|", 5, "left");
-    EXPECT_LAID_OUT_AS_SNPRINTF("%s", std::string(300, 'x').c_str());
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat"
-    // Not a layout of the decode, but still laid out here: a precision overrides the '0' flag.
-    EXPECT_LAID_OUT_AS_SNPRINTF("%08.3d|%06.0d", 7, 0);
-#pragma GCC diagnostic pop
 }
 
 TEST(LapdReuseTest, ADecodeLeavesNothingOfTheFrameBefore)

@@ -5,6 +5,7 @@
 
 #include "platform/TextFormat.h"
 #include "tests/trace/HexFrame.h"
+#include "tests/trace/SnprintfReading.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST(CallReferenceLayoutTest, MatchesItsFormatForEveryTwoOctetValue)
         frame[7] = static_cast<std::uint8_t>(reference);
         DecodeLapdFrame(frame, 0, kDefaultOptionMask, decode);
         const char letter = (reference & 0x8000) != 0 ? 'D' : 'O';
-        ASSERT_EQ(decode.Text(decode.callRef), FormatText(kCallRefFormat, letter, long(reference & 0x7FFF)));
+        ASSERT_EQ(decode.Text(decode.callRef), test::SnprintfReading(kCallRefFormat, letter, long(reference & 0x7FFF)));
     }
 }
 

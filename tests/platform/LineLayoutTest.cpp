@@ -1,12 +1,13 @@
-#include "listing/LineLayout.h"
+#include "platform/LineLayout.h"
 
 #include "platform/TextFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
-namespace tovik::listing {
+namespace tovik::platform {
 namespace {
 
 template <std::size_t Length>
@@ -103,6 +104,35 @@ TEST(LineLayoutTest, LaysOutTextsAndCharactersAsPrintfDoes)
                                                                       "abc", "xyz"));
 }
 
+// The ends of each range, and the printf rules that only such values show.
+TEST(LineLayoutTest, ExtremeNumbersReadAsPrintfLaysThemOut)
+{
+    constexpr LineFormat kSigned("[%d|%5d|%-5d|%05d|%.3d|%8.3d|%-8.3d|%3.5d|%.0d]");
+    constexpr LineFormat kUnsigned("[%u|%X|%02X|%.5u|%-4X]");
+    constexpr LineFormat kLong("[%ld|%.5ld|%ld]");
+    for (int value : {0, 1, -1, 7, -7, 99, 100, 12345, -12345, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(Lay(kSigned, {value, value, value, value, value, value, value, value, value}),
+                  FormatText("[%d|%5d|%-5d|%05d|%.3d|%8.3d|%-8.3d|%3.5d|%.0d]", value, value, value, value, value, value,
+                             value, value, value));
+        // %u and %X show the bits of an int, as printf does.
+        const auto bits = static_cast<unsigned>(value);
+        EXPECT_EQ(Lay(kUnsigned, {value, value, value, value, value}),
+                  FormatText("[%u|%X|%02X|%.5u|%-4X]", bits, bits, bits, bits, bits));
+        EXPECT_EQ(Lay(kLong, {long{value} * 3, long{value}, long{value} << 32}),
+                  FormatText("[%ld|%.5ld|%ld]", long{value} * 3, long{value}, long{value} << 32));
+    }
+    constexpr LineFormat kLongEnds("%ld %ld");
+    EXPECT_EQ(Lay(kLongEnds, {LONG_MIN, LONG_MAX}), FormatText("%ld %ld", LONG_MIN, LONG_MAX));
+
+    // A precision overrides the '0' flag (printf's rule, which the compiler warns about).
+    constexpr LineFormat kZeroAndPrecision("%08.3d|%06.0d");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+    EXPECT_EQ(Lay(kZeroAndPrecision, {7, 0}), FormatText("%08.3d|%06.0d", 7, 0));
+#pragma GCC diagnostic pop
+}
+
 TEST(LineLayoutTest, TextsAreNeverFormats)
 {
     constexpr LineFormat kMessage("[%s]");
@@ -159,4 +189,4 @@ TEST(LineLayoutTest, AnUnlimitedBufferGrowsPastItsFirstStorage)
 }
 
 }  // namespace
-}  // namespace tovik::listing
+}  // namespace tovik::platform

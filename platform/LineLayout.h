@@ -1,8 +1,9 @@
 #pragma once
-// Lays out the listings' lines by their printf formats, as snprintf would, into a buffer that may
-// refuse what does not fit (the extended listing's entry buffer). A format is read once, while
-// compiling (a LineFormat), because a listing of a million records lays out tens of millions of
-// fields. The arguments are typed values, so a text from the data is never a format and need not
+// Lays out lines and texts by their printf formats, as snprintf would, into a buffer that may
+// refuse what does not fit (the extended listing's entry buffer), or onto a string (the frame
+// decode's texts). A format is read once, while compiling (a LineFormat), because a listing of a
+// million records lays out tens of millions of fields, and every frame the decoders read passes
+// through several layouts. The arguments are typed values, so a text from the data is never a format and need not
 // be terminated, and a field whose octets were missing from a frame can be passed as absent: it
 // is then shown as blanks as wide as its conversion ("%.3d" three blanks, "%c" one, "%-4s" four).
 // Handled: %d %u %X %c %s and %%, the flags '-' and '0', a width, a precision and the length 'l'.
@@ -14,9 +15,10 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
-namespace tovik::listing {
+namespace tovik::platform {
 
 // Characters laid out so far, up to a limit.
 class LineBuffer {
@@ -353,4 +355,25 @@ bool LayOut(LineBuffer& out, const LineFormat<Length>& format, std::initializer_
     return LayOutPieces(out, format.Text(), format.Pieces(), args);
 }
 
-}  // namespace tovik::listing
+// An unlimited buffer of the calling thread, emptied, for laying out onto a string.
+LineBuffer& EmptyScratchLine();
+
+// Appends format laid out with args to text, which grows as it needs.
+template <std::size_t Length>
+void AppendLayout(std::string& text, const LineFormat<Length>& format, std::initializer_list<LayoutArg> args)
+{
+    LineBuffer& line = EmptyScratchLine();
+    LayOut(line, format, args);  // an unlimited buffer refuses nothing
+    text.append(line.View());
+}
+
+// The line of format laid out with args.
+template <std::size_t Length>
+std::string LayOutText(const LineFormat<Length>& format, std::initializer_list<LayoutArg> args)
+{
+    std::string text;
+    AppendLayout(text, format, args);
+    return text;
+}
+
+}  // namespace tovik::platform

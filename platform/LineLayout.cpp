@@ -1,10 +1,12 @@
-#include "listing/LineLayout.h"
+#include "platform/LineLayout.h"
+
+#include "platform/ByteText.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 
-namespace tovik::listing {
+namespace tovik::platform {
 namespace {
 
 constexpr unsigned kDecimal = 10;
@@ -63,9 +65,8 @@ bool PutPadded(LineBuffer& out, std::string_view body, const FormatConversion& c
 template <unsigned Base>
 char* PutDigitsBackwards(unsigned long magnitude, char* end)
 {
-    constexpr char kDigits[] = "0123456789ABCDEF";
     do {
-        *--end = kDigits[magnitude % Base];
+        *--end = kHexDigits[magnitude % Base];  // its first ten are the decimal digits
         magnitude /= Base;
     } while (magnitude != 0);
     return end;
@@ -122,7 +123,6 @@ bool PutInteger(LineBuffer& out, long value, const FormatConversion& conversion)
 
 bool PutShortField(LineBuffer& out, const FormatConversion& conversion, const LayoutArg& arg, bool& fits)
 {
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
     constexpr long kByteLimit = 0x100;
     constexpr std::size_t kByteWidth = 2;
     if (conversion.type == 'c' && conversion.width <= 1 && arg.GetKind() == LayoutArg::Kind::Character) {
@@ -134,8 +134,7 @@ bool PutShortField(LineBuffer& out, const FormatConversion& conversion, const La
         char* place = out.Extend(kByteWidth);
         fits = place != nullptr;
         if (fits) {
-            place[0] = kHexDigits[static_cast<unsigned long>(arg.Number()) >> 4];
-            place[1] = kHexDigits[static_cast<unsigned long>(arg.Number()) & 0xF];
+            PutHexByte(place, static_cast<std::uint8_t>(arg.Number()));
         }
         return true;
     }
@@ -184,6 +183,13 @@ LineBuffer::LineBuffer(std::size_t limit) : m_limit(limit)
     Grow(limit != kUnlimited ? limit : kFirstCapacity);
 }
 
+LineBuffer& EmptyScratchLine()
+{
+    thread_local LineBuffer line;
+    line.Clear();
+    return line;
+}
+
 bool LineBuffer::Grow(std::size_t count)
 {
     if (!HasRoom(count))
@@ -204,7 +210,6 @@ namespace {
 // or does not fit the field (then the general way lays it out).
 bool WriteFixedValue(char* place, const FixedField& field, const LayoutArg& arg)
 {
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
     if (field.type == 'c') {
         *place = static_cast<char>(arg.Number());
         return arg.GetKind() == LayoutArg::Kind::Character;
@@ -229,7 +234,7 @@ bool WriteFixedValue(char* place, const FixedField& field, const LayoutArg& arg)
     if (value != 0 || field.minDigits != 0) {
         if (field.type == 'X') {
             do {
-                *--first = kHexDigits[value & 0xF];
+                *--first = HexDigit(value);
                 value >>= 4;
             } while (value != 0 && first != limit);
         } else {
@@ -299,4 +304,4 @@ bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece
     return true;
 }
 
-}  // namespace tovik::listing
+}  // namespace tovik::platform
