@@ -6,26 +6,26 @@ namespace tovik {
 
 void AppendFormatV(std::string& out, const char* format, va_list args)
 {
-    // Most layouts are short: try the spare capacity first, grow once if it was not enough.
-    const std::size_t start = out.size();
-    std::size_t room = out.capacity() - start;
-    if (room < 64)
-        room = 64;
-    out.resize(start + room);
+    // Most layouts are short: they are formatted into a small buffer and appended. Only a longer
+    // text is formatted a second time, straight into the string grown by its exact size, so that
+    // nothing is written to the string's spare capacity but the text itself.
+    constexpr std::size_t kShortTextCapacity = 256;  // the terminator included
+    char shortText[kShortTextCapacity];
     va_list again;
     va_copy(again, args);
-    int needed = std::vsnprintf(out.data() + start, room + 1, format, args);
-    if (needed < 0) {
-        out.resize(start);
-        va_end(again);
-        return;
-    }
-    if (static_cast<std::size_t>(needed) > room) {
-        out.resize(start + static_cast<std::size_t>(needed));
-        std::vsnprintf(out.data() + start, static_cast<std::size_t>(needed) + 1, format, again);
+    const int needed = std::vsnprintf(shortText, sizeof shortText, format, args);
+    if (needed >= 0) {
+        const auto size = static_cast<std::size_t>(needed);
+        if (size < sizeof shortText) {
+            out.append(shortText, size);
+        } else {
+            const std::size_t start = out.size();
+            out.resize(start + size);
+            // Writes the terminator over the string's own, which is one too.
+            std::vsnprintf(out.data() + start, size + 1, format, again);
+        }
     }
     va_end(again);
-    out.resize(start + static_cast<std::size_t>(needed));
 }
 
 void AppendFormat(std::string& out, const char* format, ...)
