@@ -1,12 +1,13 @@
 // Costs of the platform calls on the system's hot paths: one control request (every exchange
 // with the driver), a request completed from the driver's thread (the monitor thread's standing
-// read), the capture reader's small reads beside a writer that holds a lock, and loading the
-// registry.
+// read), the capture reader's small reads beside a writer that holds a lock, loading the
+// registry, and short printf layouts appended to one large text (tovik records).
 
 #include "platform/DeviceChannel.h"
 #include "platform/File.h"
 #include "platform/MessageHooks.h"
 #include "platform/Registry.h"
+#include "platform/TextFormat.h"
 #include "platform/Thread.h"
 
 #include <benchmark/benchmark.h>
@@ -134,10 +135,29 @@ void BM_LoadRegistry(benchmark::State& state)
     ResetRegistry();
 }
 
+// Lines of tovik records' size, appended to a text that already holds a large listing: the cost
+// of a line must not grow with the text's spare capacity.
+void BM_AppendFormatToLargeText(benchmark::State& state)
+{
+    constexpr std::size_t kLinesPerText = 4096;
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        text.reserve(static_cast<std::size_t>(state.range(0)));
+        for (std::size_t line = 0; line < kLinesPerText; ++line) {
+            AppendFormat(text, "record %zu  seq %u  %02u:%02u:%02u.%02u  B %u  line %u  type %u  %s\n", line, 17u,
+                         9u, 0u, 1u, 50u, 0u, 1u, 4u, "DCH");
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLinesPerText));
+}
+
 BENCHMARK(BM_ControlCompletedAtOnce);
 BENCHMARK(BM_ControlCompletedByDriverThread)->UseRealTime();
 BENCHMARK(BM_ReadBesideLockedRange);
 BENCHMARK(BM_LoadRegistry);
+BENCHMARK(BM_AppendFormatToLargeText)->Arg(1 << 16)->Arg(1 << 24);
 
 }  // namespace
 }  // namespace tovik::platform
