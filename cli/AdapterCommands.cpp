@@ -26,7 +26,10 @@ constexpr const char kCaptureUsage[] =
     "prints every record as it arrives, one row of the trace list each, until N records were shown,\n"
     "S seconds have passed or Ctrl-C is pressed. The capture file trcNNNN.log in the current\n"
     "directory is then saved as a trace log (--save) or a text listing with its extended listing\n"
-    "(--text), or deleted.\n";
+    "(--text), or deleted. The name decides as in the program's save dialog: a name without an\n"
+    "extension gets .txt; --text with a name not ending in .txt or .log saves the trace log, and\n"
+    "--save FILE.txt saves the trace log under that name. An existing file is never replaced: the\n"
+    "capture is then kept under its own name.\n";
 constexpr const char kStatusUsage[] =
     "usage: tovik status\n"
     "Prints the card status: line status, receiving and transmitting signal, and the layer 2 and\n"
@@ -184,11 +187,10 @@ int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
     // The closing stops the reader, closes the connection and saves or deletes the capture.
     const std::string capture = document.GetCaptureFilePath();
     document.Close();
+    // A save that failed has said why and where the capture is kept.
     std::error_code ignored;
-    if (!savePath.empty() && !capture.empty() && std::filesystem::exists(capture, ignored)) {
-        std::fprintf(io.err, "tovik capture: the capture was not saved; it is kept as %s\n", capture.c_str());
+    if (!savePath.empty() && !capture.empty() && std::filesystem::exists(capture, ignored))
         result = kExitFailure;
-    }
     return result;
 }
 

@@ -1,15 +1,11 @@
 #include "cli/AdapterSession.h"
 
 #include "connection/ConnectionTexts.h"
+#include "connection/TraceSaving.h"
 #include "platform/TextFormat.h"
-
-#include <filesystem>
 
 namespace tovik::cli {
 namespace {
-
-constexpr int kTextFilter = 1;
-constexpr int kBinaryFilter = 2;
 
 // Column widths of the row, after the fixed-format numbers.
 struct Column {
@@ -26,12 +22,10 @@ constexpr Column kTextColumns[] = {
 
 void CliAdapterUi::SaveCaptureAs(std::string path, bool text)
 {
-    std::error_code ignored;
-    std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    // As the save dialog does: a name typed without an extension gets the default one.
-    if (!full.has_extension())
-        full.replace_extension(connection::kTextExtension);
-    m_save = connection::SaveFileChoice{full.string(), text ? kTextFilter : kBinaryFilter};
+    // As the save dialog gives it back: absolute, the default extension added where none was typed.
+    const connection::SaveFileDialog dialog = connection::TraceSaveDialog(std::string());
+    m_save = connection::ChoiceForTypedName(path, text ? connection::kTextSaveFilter : connection::kBinarySaveFilter,
+                                            dialog.defaultExtension);
 }
 
 bool CliAdapterUi::AskYesNo(std::string_view text)
@@ -50,7 +44,7 @@ std::optional<int> CliAdapterUi::SelectAdapter(const std::vector<std::string>& n
 
 std::optional<connection::SaveFileChoice> CliAdapterUi::AskSaveFile(const connection::SaveFileDialog&)
 {
-    // Offered once: a second dialog means the choice was turned down.
+    // Offered once: a second dialog means the choice was turned down or could not be saved.
     if (m_saveOffered)
         return std::nullopt;
     m_saveOffered = true;

@@ -22,8 +22,9 @@ public:
     // (filter 2). Without it, the capture is discarded.
     void SaveCaptureAs(std::string path, bool text);
 
-    // Questions: the trace restart and the save questions are answered Yes when a save was asked
-    // for; anything else No.
+    // Questions: the trace restart and the save questions (whether to save, and about a name whose
+    // extension does not match the kind) are answered Yes when a save was asked for; anything
+    // else No. The document decides with the same code as behind the program's dialogs.
     bool AskYesNo(std::string_view text) override;
     std::optional<int> SelectAdapter(const std::vector<std::string>& names) override;
     std::optional<connection::SaveFileChoice> AskSaveFile(const connection::SaveFileDialog& dialog) override;

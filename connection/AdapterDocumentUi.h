@@ -1,9 +1,9 @@
 #pragma once
-// What the adapter document needs from windows, in one interface: the desktop program implements
-// it with its dialogs and frames, the CLI and the tests with scripted answers. Everything is
-// called on the window thread.
+// What the adapter document needs from windows, in one interface (the boxes and dialogs every
+// document needs come from DocumentUi): the desktop program implements it with its dialogs and
+// frames, the CLI and the tests with scripted answers. Everything is called on the window thread.
 
-#include "platform/MessageHooks.h"
+#include "connection/DocumentUi.h"
 
 #include <optional>
 #include <string>
@@ -13,22 +13,6 @@
 namespace tovik::connection {
 
 class CTovikMonDoc;
-
-// The platform's save-as dialog as a caller sets it up.
-struct SaveFileDialog {
-    std::string defaultExtension;  // appended when the user types none
-    std::string initialName;       // full path or file name shown at first
-    std::string filter;            // "Name (*.x)|*.x|...||"
-    int initialFilter = 1;         // 1-based
-    bool promptOverwrite = false;  // ask before an existing file is replaced
-    bool pathMustExist = true;
-    bool hideReadOnly = false;
-};
-
-struct SaveFileChoice {
-    std::string path;  // full path, with the default extension appended where the user typed none
-    int filter = 1;    // the filter chosen, 1-based
-};
 
 // The card status window; it deletes itself once its window has been destroyed.
 class CardStatusWindow {
@@ -47,21 +31,11 @@ struct ConfigurationTexts {
     std::string termMgmt;
 };
 
-class AdapterDocumentUi {
+class AdapterDocumentUi : public DocumentUi {
 public:
-    virtual ~AdapterDocumentUi() = default;
-
-    // Modal message box with an OK button, and a Yes/No question.
-    virtual void ShowMessage(std::string_view text) { platform::ShowMessage(text); }
-    virtual void ShowMessage(std::string_view text, std::string_view /*caption*/) { ShowMessage(text); }
-    virtual bool AskYesNo(std::string_view text) { return platform::AskYesNo(text); }
-    virtual bool AskYesNo(std::string_view text, std::string_view /*caption*/) { return AskYesNo(text); }
-
     // The adapter selection dialog over the 8-bit names; the chosen index (within names), or
     // nothing on Cancel.
     virtual std::optional<int> SelectAdapter(const std::vector<std::string>& names) = 0;
-    // The save-as dialog; nothing on Cancel.
-    virtual std::optional<SaveFileChoice> AskSaveFile(const SaveFileDialog& dialog) = 0;
 
     // Creates, centres and shows the card status window of document (which reads its texts once
     // through GetCardStatus); null when the window cannot be made.

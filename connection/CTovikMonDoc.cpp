@@ -4,6 +4,7 @@
 #include "connection/CTovikMonDoc.h"
 
 #include "connection/ConnectionTexts.h"
+#include "connection/TraceSaving.h"
 #include "docview/CommandIds.h"
 #include "platform/TextFormat.h"
 #include "platform/Timeouts.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kDeviceNotOpened = 6;
 // Beyond this the "%04d" numbering has long stopped meaning anything; the search gives up there.
 constexpr int kLastCaptureNumber = 99999;
-constexpr int kTextFilter = 1;
 
 std::filesystem::path CaptureName(int number)
 {
@@ -27,14 +27,6 @@ std::filesystem::path CaptureName(int number)
     AppendFormat(name, kCaptureNumberFormat, number);
     name += kCaptureNameSuffix;
     return name;
-}
-
-// The text after the last "." of the file name, as the save dialog reports the extension.
-std::string ExtensionOf(const std::string& path)
-{
-    std::string name = std::filesystem::path(path).filename().string();
-    auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 }  // namespace
@@ -329,55 +321,48 @@ void CTovikMonDoc::DecideCaptureFile(const std::string& path, std::uint64_t leng
         platform::DeleteFile(path);
         return;
     }
-    SaveFileDialog dialog;
-    dialog.defaultExtension = kTextExtension;
-    dialog.initialName = path;
-    dialog.filter = kTraceSaveFilter;
-    dialog.pathMustExist = true;
+    SaveFileDialog dialog = TraceSaveDialog(path);
+    // Once a save has failed, giving up keeps the trace: a failed save never becomes a deletion.
+    bool saveFailed = false;
     for (;;) {
-        std::optional<SaveFileChoice> choice = m_ui.AskSaveFile(dialog);
+        const std::optional<SaveFileChoice> choice = m_ui.AskSaveFile(dialog);
         if (!choice) {
-            platform::DeleteFile(path);
+            if (saveFailed)
+                m_ui.ShowMessage(std::string(kCaptureKeptStart) + path);
+            else
+                platform::DeleteFile(path);
             return;
         }
-        const std::string extension = ExtensionOf(choice->path);
-        bool text = false;
-        bool again = false;
-        if (choice->filter == kTextFilter) {
-            if (extension == kTextExtension) {
-                text = true;
-            } else if (extension == kLogExtension) {
-                text = true;
-                again = !m_ui.AskYesNo(std::string(kTextFilterLogExtensionStart) + extension +
-                                       std::string(kTextFilterLogExtensionEnd));
-            }
-        } else if (extension == kTextExtension) {
-            again = !m_ui.AskYesNo(std::string(kBinaryFilterTextExtensionStart) + extension +
-                                   std::string(kBinaryFilterTextExtensionEnd));
-        }
-        if (!again) {
-            SaveCapture(path, *choice, text);
-            return;
-        }
+        // Shown again, the dialog holds the last choice.
         dialog.initialName = choice->path;
         dialog.initialFilter = choice->filter;
+        const TraceSaveDecision decision = DecideTraceSave(*choice);
+        if (!decision.question.empty() && !m_ui.AskYesNo(decision.question))
+            continue;
+        if (decision.kind == TraceSaveKind::Text) {
+            SaveCaptureAsText(path, choice->path);
+            return;
+        }
+        if (MoveTraceLog(m_ui, path, choice->path))
+            return;
+        saveFailed = true;
     }
 }
 
-bool CTovikMonDoc::SaveCapture(const std::string& capture, const SaveFileChoice& choice, bool text)
+bool CTovikMonDoc::SaveCaptureAsText(const std::string& capture, const std::string& listing)
 {
-    if (text) {
-        // The export shows its own message on failure and keeps the capture under its name.
-        listing::ListingOptions options;
-        options.deleteInputOnSuccess = true;
-        return listing::ExportTextListing(capture, choice.path, options);
-    }
-    // The move never replaces a file; when it fails, the capture stays where it is.
-    if (platform::MoveFile(capture, choice.path) != platform::kErrorSuccess) {
-        m_ui.ShowMessage(std::string(kMoveFailedStart) + choice.path + std::string(kMoveFailedMiddle) + capture);
-        return false;
-    }
-    return true;
+    // The export deletes the capture once the listing is complete. When it fails (after its own
+    // message) or is cancelled, its outputs are gone and the capture stays under its own name.
+    const bool saved = RunLongWorkAndReport(m_ui, std::string(kSavingTextLabel) + listing,
+                                            [&](const platform::ProgressCallback& progress) {
+                                                listing::ListingOptions options;
+                                                options.deleteInputOnSuccess = true;
+                                                options.progress = progress;
+                                                return listing::ExportTextListing(capture, listing, options);
+                                            });
+    if (!saved)
+        m_ui.ShowMessage(std::string(kCaptureKeptStart) + capture);
+    return saved;
 }
 
 ConfigurationTexts CTovikMonDoc::GetConfiguration() const

@@ -167,7 +167,7 @@ private:
     // Points the reader at view (null: nobody) for its next start.
     void TargetTraceView(const TraceViewEntry* view);
     void DecideCaptureFile(const std::string& path, std::uint64_t length);
-    bool SaveCapture(const std::string& capture, const SaveFileChoice& choice, bool text);
+    bool SaveCaptureAsText(const std::string& capture, const std::string& listing);
 
     AdapterDocumentUi& m_ui;
     std::filesystem::path m_captureDirectory;

@@ -36,9 +36,21 @@ inline constexpr std::string_view kBinaryFilterTextExtensionEnd =
 inline constexpr std::string_view kTraceSaveFilter = "ASCII Text files (*.txt)|*.txt|Binary files (*.log)|*.log||";
 inline constexpr std::string_view kTextExtension = "txt";
 inline constexpr std::string_view kLogExtension = "log";
-// A binary save whose move failed; the capture file stays where it was.
+// A binary save whose move failed: the file there, or the trace, is never lost.
+inline constexpr std::string_view kTargetExistsStart = "A file named ";
+inline constexpr std::string_view kTargetExistsEnd = "\nalready exists and was not replaced.\nChoose another name.";
 inline constexpr std::string_view kMoveFailedStart = "The trace could not be saved as ";
-inline constexpr std::string_view kMoveFailedMiddle = "\nIt has been kept as ";
+inline constexpr std::string_view kMoveFolderMissingText = "\nThe folder does not exist.";
+inline constexpr std::string_view kMoveAccessDeniedText = "\nAccess is denied.";
+inline constexpr std::string_view kMoveErrorFormat = "\nError %d.";
+// No save has happened: the capture file stays under its own name.
+inline constexpr std::string_view kCaptureKeptStart = "The trace has not been saved.\nIt is kept as ";
+// Progress dialogs, followed by the file's path.
+inline constexpr std::string_view kSavingTextLabel = "Saving the trace as ";
+inline constexpr std::string_view kLoadingLogLabel = "Loading ";
+
+// Log documents. The platform's own message when the file cannot be opened, then its path.
+inline constexpr std::string_view kFailedToOpenDocumentText = "Failed to open document.\n";
 
 // Requests.
 inline constexpr std::string_view kLineStatsCallFormat = "Tav TavLineGetStatistics %d";

@@ -390,7 +390,7 @@ bool ExtendedEntryBuilder::Build(const tracefile::RecordView& record)
            AppendBody(m_entry, record, m_decode) && m_entry.Put('\n');
 }
 
-ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink)
+ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress)
 {
     ExtendedBuffers buffers = ObtainBuffers(input);
     if (!buffers.builder || !buffers.reader) {
@@ -403,6 +403,8 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink)
     if (!WriteHead(sink, reader.HeaderText()))
         return ExtendedOutcome::Failed;
     for (;;) {
+        if (progress && !progress->GoOn())
+            return ExtendedOutcome::Cancelled;
         switch (reader.ReadRecord()) {
         case tracefile::TraceLogReader::Next::End: return ExtendedOutcome::Complete;
         case tracefile::TraceLogReader::Next::Failed: return ExtendedOutcome::Failed;
@@ -417,7 +419,7 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink)
     }
 }
 
-ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath)
+ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath, tracefile::ReadProgress* progress)
 {
     const std::string path = ExtendedListingPath(textListingPath);
     if (NamesOpenFile(path, input)) {
@@ -445,8 +447,12 @@ ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textL
     bool writeFailed = false;
     {
         ListingSink sink(file.get(), LineEnding::CarriageReturnLineFeed, SinkMode::OneWritePerCall);
-        outcome = WriteExtendedListing(input, sink);
+        outcome = WriteExtendedListing(input, sink, progress);
         writeFailed = !sink.Flush();
+    }
+    if (outcome == ExtendedOutcome::Cancelled) {
+        DeleteIfPlainFile(file, path);
+        return outcome;
     }
     if (outcome == ExtendedOutcome::Failed) {
         DeleteIfPlainFile(file, path);

@@ -8,6 +8,7 @@
 #include "listing/ListingSink.h"
 #include "platform/LineLayout.h"
 #include "trace/FrameDecode.h"
+#include "tracefile/ReadProgress.h"
 #include "tracefile/TraceFormat.h"
 
 #include <cstdio>
@@ -20,6 +21,7 @@ enum class ExtendedOutcome {
     Complete,
     Truncated,  // an entry did not fit its buffer: the entries before it are kept; a success
     Failed,     // shown; the file of the export is deleted
+    Cancelled,  // its progress asked to stop; nothing shown, the file of the export is deleted
 };
 
 // Named after the text listing: the extension of its file name replaced by ".ext", or ".ext"
@@ -43,11 +45,12 @@ private:
 // Writes the extended listing of the trace log read from input (at its start) into sink. A broken
 // rule is shown with the extended export's message (Failed); an entry that does not fit is shown
 // and ends the listing (Truncated). A sink that fails gives Failed without a message: the caller
-// knows where it writes.
-ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink);
+// knows where it writes. A stop that progress asks for gives Cancelled.
+ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr);
 
 // The extended export: creates the ".ext" file next to textListingPath (replacing it) and writes
 // the listing of input, which is positioned at its start. The caller keeps input open and closes it.
-ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath);
+ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath,
+                                      tracefile::ReadProgress* progress = nullptr);
 
 }  // namespace tovik::listing

@@ -87,7 +87,7 @@ void DeleteOutput(bool plainFile, const std::string& output)
 
 }  // namespace
 
-bool WriteTextListing(std::FILE* input, ListingSink& sink)
+bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress)
 {
     tracefile::TraceLogReader reader(input, tracefile::ReaderColumn::TextExport);
     if (!reader.HasBuffer() || IsListingFaultActive(kTextListingBufferFault)) {
@@ -101,6 +101,8 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink)
     std::pmr::monotonic_buffer_resource arena(arenaStorage.data(), arenaStorage.size());
     LineBuffer entry;
     for (;;) {
+        if (progress && !progress->GoOn())
+            return false;
         const tracefile::TraceLogReader::Next next = reader.ReadRecord();
         if (next == tracefile::TraceLogReader::Next::End)
             return !sink.Failed();
@@ -141,10 +143,16 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
 
     bool listed = false;
     bool sinkFailed = false;
+    tracefile::ReadProgress textPass(in.get(), options.progress, 0, 2);
     {
         ListingSink sink(out.get(), LineEnding::CarriageReturnLineFeed, SinkMode::Batched);
-        listed = WriteTextListing(in.get(), sink);
+        listed = WriteTextListing(in.get(), sink, &textPass);
         sinkFailed = !sink.Flush();
+    }
+    if (textPass.Stopped()) {
+        CloseFile(out);
+        DeleteOutput(outputIsPlainFile, output);
+        return false;
     }
     if (!CloseFile(out) || sinkFailed) {
         ShowMessageWithPath(kWriteFailedText, output);
@@ -156,12 +164,18 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
     }
 
     ExtendedOutcome outcome = ExtendedOutcome::Failed;
-    if (std::fseek(in.get(), 0, SEEK_SET) == 0)
-        outcome = ExportExtendedListing(in.get(), output);
-    else
+    if (std::fseek(in.get(), 0, SEEK_SET) == 0) {
+        tracefile::ReadProgress extendedPass(in.get(), options.progress, 1, 2);
+        outcome = ExportExtendedListing(in.get(), output, &extendedPass);
+    } else {
         ShowMessageWithPath(kReadFailedText, input);
+    }
     if (extended)
         *extended = outcome;
+    if (outcome == ExtendedOutcome::Cancelled) {
+        DeleteOutput(outputIsPlainFile, output);
+        return false;
+    }
     const bool inputIsPlainFile = IsRegularFile(in.get());
     in.reset();
     if (options.deleteInputOnSuccess && inputIsPlainFile)

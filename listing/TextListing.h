@@ -5,6 +5,7 @@
 
 #include "listing/ExtendedListing.h"
 #include "listing/ListingSink.h"
+#include "tracefile/ReadProgress.h"
 
 #include <cstdio>
 #include <string>
@@ -15,12 +16,17 @@ struct ListingOptions {
     // The capture file of a closing adapter document is converted: it goes once the listing is
     // complete. A trace log listed on request is always kept.
     bool deleteInputOnSuccess = false;
+    // Learns how far the export has come (the text listing, then the extended listing, each over
+    // the whole trace log) and may cancel it: then both outputs are deleted, the input is kept and
+    // the export gives false without a message.
+    platform::ProgressCallback progress = nullptr;
 };
 
 // Writes the text listing of the trace log read from input (at its start) into sink. A broken
 // rule is shown with the text export's message and gives false; the entries before it stay in the
-// sink. A sink that fails gives false without a message: the caller knows where it writes.
-bool WriteTextListing(std::FILE* input, ListingSink& sink);
+// sink. A sink that fails gives false without a message: the caller knows where it writes. With
+// progress, a stop it asks for gives false too (progress->Stopped() tells).
+bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr);
 
 // The text export: writes the listing output (replacing it), then the extended listing next to
 // it. Any failure of the listing is shown, its output deleted and the input kept; the extended

@@ -25,10 +25,16 @@ MessageHooks Snapshot()
     return CurrentHooks();
 }
 
+thread_local ScopedMessageCollector* t_collector = nullptr;
+
 }  // namespace
 
 void ShowMessage(std::string_view text)
 {
+    if (t_collector) {
+        t_collector->m_messages.emplace_back(text);
+        return;
+    }
     if (auto hooks = Snapshot(); hooks.showMessage) {
         hooks.showMessage(text);
         return;
@@ -56,6 +62,23 @@ MessageHooks InstallMessageHooks(MessageHooks hooks)
     MessageHooks previous = CurrentHooks();
     CurrentHooks() = std::move(hooks);
     return previous;
+}
+
+ScopedMessageCollector::ScopedMessageCollector() : m_previous(t_collector)
+{
+    t_collector = this;
+}
+
+ScopedMessageCollector::~ScopedMessageCollector()
+{
+    t_collector = m_previous;
+}
+
+std::vector<std::string> ScopedMessageCollector::Take()
+{
+    std::vector<std::string> taken;
+    taken.swap(m_messages);
+    return taken;
 }
 
 }  // namespace tovik::platform

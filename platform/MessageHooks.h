@@ -3,7 +3,9 @@
 // install their own handlers; until then messages go to standard error and questions answer No.
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovik::platform {
 
@@ -32,6 +34,26 @@ public:
 
 private:
     MessageHooks m_previous;
+};
+
+// Keeps the message boxes that the calling thread shows while it lives, instead of showing them:
+// work that runs off the window thread collects its messages so that the window thread can show
+// them once the work has ended. Questions and beeps are not collected.
+class ScopedMessageCollector {
+public:
+    ScopedMessageCollector();
+    ~ScopedMessageCollector();
+    ScopedMessageCollector(const ScopedMessageCollector&) = delete;
+    ScopedMessageCollector& operator=(const ScopedMessageCollector&) = delete;
+
+    // The messages so far, in the order they were shown; the collector starts empty again.
+    std::vector<std::string> Take();
+
+private:
+    friend void ShowMessage(std::string_view text);
+
+    std::vector<std::string> m_messages;
+    ScopedMessageCollector* m_previous;
 };
 
 }  // namespace tovik::platform

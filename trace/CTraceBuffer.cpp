@@ -3,6 +3,7 @@
 #include "platform/MessageHooks.h"
 #include "trace/FrameDecode.h"
 #include "trace/RecordFactory.h"
+#include "tracefile/ReadProgress.h"
 #include "tracefile/RecordReader.h"
 
 #include <cstdio>
@@ -39,21 +40,29 @@ void CTraceBuffer::RemoveAllRecords()
 
 bool CTraceBuffer::LoadLogFile(const std::string& path)
 {
+    return LoadLogFile(path, platform::ProgressCallback()) == LoadResult::Loaded;
+}
+
+LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::ProgressCallback& progress)
+{
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        return false;
+        return LoadResult::Failed;
     tracefile::TraceLogReader reader(file.get(), tracefile::ReaderColumn::LogLoader);
     if (!reader.HasBuffer()) {
         platform::ShowMessage(tracefile::kMallocFailedText);
-        return false;
+        return LoadResult::Failed;
     }
     if (!reader.ReadFileHeader())
-        return false;
+        return LoadResult::Failed;
+    tracefile::ReadProgress read(file.get(), progress);
     for (;;) {
+        if (!read.GoOn())
+            return LoadResult::Cancelled;
         switch (reader.ReadRecord()) {
         case tracefile::TraceLogReader::Next::Record: AppendRecord(reader.Current()); break;
-        case tracefile::TraceLogReader::Next::End: return true;
-        case tracefile::TraceLogReader::Next::Failed: return false;
+        case tracefile::TraceLogReader::Next::End: return LoadResult::Loaded;
+        case tracefile::TraceLogReader::Next::Failed: return LoadResult::Failed;
         }
     }
 }

@@ -4,6 +4,7 @@
 // The buffer also holds the live capture reader of its document (CaptureReader.h), which hands it
 // the records to append.
 
+#include "platform/Progress.h"
 #include "tracefile/TraceFormat.h"
 #include "trace/CaptureReader.h"
 #include "trace/CTraceRecord.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace tovik::trace {
+
+enum class LoadResult { Loaded, Failed, Cancelled };
 
 class CTraceBuffer {
 public:
@@ -33,6 +36,10 @@ public:
 
     // Fills the buffer from a saved trace log; false (after its message) when the file breaks a rule.
     bool LoadLogFile(const std::string& path);
+    // The same, telling progress how far it has come (bytes of the file); when progress asks to
+    // stop, the load ends with Cancelled and nothing shown. The records loaded until then stay in
+    // the buffer. It may run off the window thread while nothing else uses the buffer.
+    LoadResult LoadLogFile(const std::string& path, const platform::ProgressCallback& progress);
 
     std::uint8_t GetHour(int index) const;
     std::uint8_t GetMinute(int index) const;

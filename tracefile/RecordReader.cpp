@@ -45,8 +45,14 @@ std::size_t ReadUpTo(std::FILE* file, std::uint8_t* buffer, std::size_t count)
 
 bool HasTraceLogSignature(std::span<const std::uint8_t> firstBytes)
 {
-    return firstBytes.size() >= kFileSignature.size() &&
-           std::memcmp(firstBytes.data(), kFileSignature.data(), kFileSignature.size()) == 0;
+    if (firstBytes.size() < kFileSignature.size() ||
+        std::memcmp(firstBytes.data(), kFileSignature.data(), kFileSignature.size()) != 0)
+        return false;
+    // A text listing starts with the header text of the log it lists, so its first bytes carry
+    // the signature too; but where a log ends its header text with a line feed and the terminator,
+    // the listing's text mode has a carriage return and the line feed. It is no trace log.
+    constexpr std::size_t kLineEnd = kFileHeaderTextSize - 1;
+    return !(firstBytes.size() > kLineEnd + 1 && firstBytes[kLineEnd] == '\r' && firstBytes[kLineEnd + 1] == '\n');
 }
 
 RecordRule CheckRecordHeader(const std::uint8_t* header)

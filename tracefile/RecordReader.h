@@ -30,7 +30,8 @@ enum class RecordRule {
 
 inline constexpr std::string_view kMallocFailedText = "failed to malloc!";
 
-// True when the first bytes of a file carry the trace log signature.
+// True when the first bytes of a file carry the trace log signature (its first 28 bytes) and are
+// not the start of a text listing, which repeats the signature in its first line.
 bool HasTraceLogSignature(std::span<const std::uint8_t> firstBytes);
 // Rules 3 and 4 on a 16-byte common header.
 RecordRule CheckRecordHeader(const std::uint8_t* header);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace tovik::test {
 
@@ -42,6 +44,20 @@ std::string TwoTerminalValues()
            "\"Line0.LTerm0.DN\"=\"4085551234\"\r\n"
            "\"Line0.LTerm1.SPID\"=\"40855512350101\"\r\n"
            "\"Line0.LTerm1.DN\"=\"4085551235\"\r\n";
+}
+
+void LongWorkScript::Run(std::string_view label, const LongWork& work)
+{
+    labels.emplace_back(label);
+    std::mutex mutex;
+    std::thread worker([&] {
+        work([&](std::uint64_t done, std::uint64_t total) {
+            std::lock_guard lock(mutex);
+            reports.emplace_back(done, total);
+            return !goOn || goOn(done, total);
+        });
+    });
+    worker.join();
 }
 
 void ScriptedUi::ShowMessage(std::string_view text, std::string_view caption)
@@ -113,6 +129,17 @@ std::vector<std::string> ScriptedUi::QuestionTexts() const
     for (const Shown& shown : questions)
         texts.push_back(shown.text);
     return texts;
+}
+
+bool PumpUntil(QueueView& view, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (view.appended.size() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        view.RunHandOffs(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 void QueueView::OnUpdate(docview::View* /*sender*/, docview::UpdateHint hint, docview::HintValue value)

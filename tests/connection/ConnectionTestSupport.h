@@ -29,6 +29,17 @@ std::string RegistryWithLine(const std::string& parameters);
 // The values of a National ISDN-1 line with two terminals.
 std::string TwoTerminalValues();
 
+// Long work as the windows run it: on a thread of its own while the caller waits; every progress
+// report is recorded and answered by goOn (always go on unless set).
+class LongWorkScript {
+public:
+    void Run(std::string_view label, const connection::LongWork& work);
+
+    std::function<bool(std::uint64_t done, std::uint64_t total)> goOn;
+    std::vector<std::string> labels;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+};
+
 class ScriptedUi : public connection::AdapterDocumentUi {
 public:
     struct Shown {
@@ -48,6 +59,7 @@ public:
     void SetTraceStatusText(std::string_view text) override { statusTexts.emplace_back(text); }
     void SetAdapterDocOpen(bool open) override { adapterDocOpen = open; }
     void SetAdapterInUse(int index, bool inUse) override { inUseChanges.emplace_back(index, inUse); }
+    void RunLongWork(std::string_view label, const connection::LongWork& work) override { longWork.Run(label, work); }
 
     // Scripts: answers in order; once they run out, questions are No, the selection and the save
     // dialog Cancel.
@@ -57,6 +69,7 @@ public:
     bool cardWindowFails = false;
     // Runs inside every message box, as a window's timer may.
     std::function<void(std::string_view text)> duringMessage;
+    LongWorkScript longWork;
 
     // Records.
     std::vector<Shown> messages;
@@ -91,6 +104,9 @@ public:
     std::vector<docview::HintValue> appended;
     int restarted = 0;
 };
+
+// Pumps the view until it has appended at least count records; false when they do not come.
+bool PumpUntil(QueueView& view, std::size_t count);
 
 // The driver, the registry and the capture directory of one test, and the document on them.
 class AdapterFixture {

@@ -1,5 +1,5 @@
-// The trace commands with their questions and requests, the live capture from the driver to the
-// appended records, and the capture file's fate when the document closes.
+// The trace commands with their questions and requests, and the live capture from the driver to
+// the appended records.
 
 #include "tests/connection/ConnectionTestSupport.h"
 
@@ -23,18 +23,6 @@ const std::string kRestart(kRestartTraceQuestion);
 bool Checked(CTovikMonDoc& doc, docview::CommandId id)
 {
     return docview::CommandRoute({&doc}).Update(id).IsChecked();
-}
-
-// Pumps the view until it has appended at least count records; false when they do not come.
-bool PumpUntil(QueueView& view, std::size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (view.appended.size() < count) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        view.RunHandOffs(std::chrono::milliseconds(100));
-    }
-    return true;
 }
 
 // Each record once and none left out: the sequence numbers rise by one from the first.
@@ -278,167 +266,6 @@ TEST_F(TraceCommands, CardStatusWindowWithoutAnAnswerShowsThePresetTexts)
                                         "Unable to determine link state", "Unable to determine link state",
                                         "Unable to determine link state"}));
     EXPECT_EQ(Ui().cardWindowFailure, "Tav LineGetStatus 6");
-}
-
-bool IsBinaryLog(const std::string& path)
-{
-    const std::string text = ReadFileText(path);
-    return text.size() > tracefile::kFileHeaderSize && text.rfind("Fenn Intl Binary Trace File", 0) == 0 &&
-           text.find("Seq #") == std::string::npos;
-}
-
-bool IsTextListing(const std::string& path)
-{
-    return ReadFileText(path).find("Seq #") != std::string::npos;
-}
-
-bool Exists(const std::string& path)
-{
-    return std::filesystem::exists(path);
-}
-
-// The capture file's fate at the close, with a few records in it.
-class CaptureDecision : public TraceCommands {
-protected:
-    void Capture()
-    {
-        Doc().OnDChannelTrace();  // the restart question is answered No
-        ASSERT_TRUE(PumpUntil(view, 5));
-        capture = Doc().GetCaptureFilePath();
-        Ui().questions.clear();
-    }
-    void Close(bool viaSave = false)
-    {
-        if (viaSave)
-            Doc().OnFileSave();
-        fixture.CloseDoc();
-    }
-    std::string Target(const std::string& name) const { return fixture.Dir().File(name).string(); }
-
-    std::string capture;
-};
-
-std::string QuestionT(const std::string& extension)
-{
-    return std::string(kTextFilterLogExtensionStart) + extension + std::string(kTextFilterLogExtensionEnd);
-}
-
-std::string QuestionB(const std::string& extension)
-{
-    return std::string(kBinaryFilterTextExtensionStart) + extension + std::string(kBinaryFilterTextExtensionEnd);
-}
-
-TEST_F(CaptureDecision, NoToTheQuestionDeletes)
-{
-    Capture();
-    Close();
-    EXPECT_EQ(Ui().QuestionTexts(), std::vector<std::string>{std::string(kNotSavedQuestion)});
-    EXPECT_TRUE(Ui().saveDialogs.empty());
-    EXPECT_FALSE(Exists(capture));
-}
-
-TEST_F(CaptureDecision, CancelledDialogDeletes)
-{
-    Capture();
-    Ui().answers = {true};
-    Close();
-    ASSERT_EQ(Ui().saveDialogs.size(), 1u);
-    const SaveFileDialog& dialog = Ui().saveDialogs[0];
-    EXPECT_EQ(dialog.defaultExtension, "txt");
-    EXPECT_EQ(dialog.initialName, capture);
-    EXPECT_EQ(dialog.filter, "ASCII Text files (*.txt)|*.txt|Binary files (*.log)|*.log||");
-    EXPECT_FALSE(dialog.promptOverwrite);
-    EXPECT_TRUE(dialog.pathMustExist);
-    EXPECT_FALSE(Exists(capture));
-}
-
-TEST(CaptureDecisionTable, FilterAndExtension)
-{
-    struct Case {
-        const char* name;
-        int filter;
-        std::vector<std::string> questions;  // after the first
-        bool text;
-    };
-    const Case cases[] = {
-        {"trace.txt", 1, {}, true},
-        {"trace.log", 1, {QuestionT("log")}, true},
-        {"trace.TXT", 1, {}, false},
-        {"trace.dat", 1, {}, false},
-        {"trace.log", 2, {}, false},
-        {"trace.txt", 2, {QuestionB("txt")}, false},
-        {"trace", 2, {}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " with filter " << c.filter);
-        QueueView caseView;
-        AdapterFixture f(FastConfig(driver::ScenarioKind::Calls));
-        caseView.Show(f.Doc());
-        ASSERT_TRUE(f.OpenDoc());
-        f.Doc().OnDChannelTrace();
-        ASSERT_TRUE(PumpUntil(caseView, 5));
-        const std::string path = f.Doc().GetCaptureFilePath();
-        f.Ui().questions.clear();
-        const std::string target = f.Dir().File(c.name).string();
-        f.Ui().answers = {true, true};
-        f.Ui().saveChoices.push_back(SaveFileChoice{target, c.filter});
-        f.CloseDoc();
-        std::vector<std::string> questions{std::string(kNotSavedQuestion)};
-        questions.insert(questions.end(), c.questions.begin(), c.questions.end());
-        EXPECT_EQ(f.Ui().QuestionTexts(), questions);
-        EXPECT_FALSE(Exists(path)) << "the capture is moved or converted";
-        if (c.text) {
-            EXPECT_TRUE(IsTextListing(target));
-            EXPECT_TRUE(Exists(f.Dir().File(std::filesystem::path(c.name).stem().string() + ".ext").string()));
-        } else {
-            EXPECT_TRUE(IsBinaryLog(target));
-        }
-    }
-}
-
-TEST_F(CaptureDecision, NoToTheExtensionQuestionShowsTheDialogAgain)
-{
-    Capture();
-    Ui().answers = {true, false};
-    Ui().saveChoices.push_back(SaveFileChoice{Target("trace.log"), 1});
-    Close();
-    ASSERT_EQ(Ui().saveDialogs.size(), 2u);
-    EXPECT_EQ(Ui().saveDialogs[1].initialName, Target("trace.log")) << "it still holds the last choice";
-    EXPECT_EQ(Ui().saveDialogs[1].initialFilter, 1);
-    EXPECT_FALSE(Exists(capture));
-    EXPECT_FALSE(Exists(Target("trace.log")));
-}
-
-TEST_F(CaptureDecision, SaveCommandGoesStraightToTheDialog)
-{
-    Capture();
-    Ui().saveChoices.push_back(SaveFileChoice{Target("saved.log"), 2});
-    Close(true);
-    EXPECT_TRUE(Ui().questions.empty());
-    EXPECT_TRUE(IsBinaryLog(Target("saved.log")));
-    EXPECT_FALSE(Exists(capture));
-}
-
-TEST_F(CaptureDecision, AMoveOntoAnExistingFileLosesNothing)
-{
-    Capture();
-    WriteFileBytes(Target("taken.log"), {'k', 'e', 'e', 'p'});
-    Ui().saveChoices.push_back(SaveFileChoice{Target("taken.log"), 2});
-    Close(true);
-    ASSERT_EQ(Ui().MessageTexts().size(), 1u);
-    EXPECT_EQ(Ui().MessageTexts()[0], std::string(kMoveFailedStart) + Target("taken.log") +
-                                          std::string(kMoveFailedMiddle) + capture);
-    EXPECT_EQ(ReadFileText(Target("taken.log")), "keep");
-    EXPECT_TRUE(IsBinaryLog(capture)) << "the capture stays under its own name";
-}
-
-TEST_F(CaptureDecision, AFailedTextSaveKeepsTheCapture)
-{
-    Capture();
-    Ui().saveChoices.push_back(SaveFileChoice{Target("missing/trace.txt"), 1});
-    Close(true);
-    EXPECT_FALSE(fixture.PlatformMessages().Messages().empty()) << "the export told the user";
-    EXPECT_TRUE(IsBinaryLog(capture));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(RecordReader, AcceptsEveryKindAndIgnoresAShortTail)
     EXPECT_TRUE(outcome.messages.empty());
 }
 
-TEST(RecordReader, RecognisesTheFileByItsFirst28BytesAlone)
+TEST(RecordReader, RecognisesTheFileByItsFirst28BytesUnlessItIsAListing)
 {
     const Bytes header = test::FileHeaderBytes();
     EXPECT_EQ(ReadAll(Bytes(header.begin(), header.begin() + 28)).failure, RecordRule::Passed);
@@ -87,6 +87,14 @@ TEST(RecordReader, RecognisesTheFileByItsFirst28BytesAlone)
     Bytes otherTail = header;
     otherTail[30] = 'X';  // inside the date: nobody looks there
     EXPECT_EQ(ReadAll(otherTail).failure, RecordRule::Passed);
+    // A text listing's first line is the header text, stored with a carriage return and a line
+    // feed where the log has the line feed and the terminator.
+    Bytes listing = header;
+    listing[45] = '\r';
+    listing[46] = '\n';
+    EXPECT_EQ(ReadAll(listing).failure, RecordRule::NotTraceLog);
+    EXPECT_EQ(ReadAll(Bytes(listing.begin(), listing.begin() + 46)).failure, RecordRule::Passed)
+        << "too short to tell";
 }
 
 TEST(RecordReader, AppliesTheRulesInTheirOrder)
