@@ -69,7 +69,7 @@ void BM_DecodeFrameOnly(benchmark::State& state)
     for (auto _ : state) {
         decode.Clear();
         tovik::trace::DecodeLapdFrame({frames[i].Data(), frames[i].DataLength()}, frames[i].Direction(),
-                               tovik::trace::kDefaultOptionMask, decode);
+                                      tovik::trace::kDefaultOptionMask, decode);
         benchmark::DoNotOptimize(decode.text.data());
         if (++i == frames.size())
             i = 0;

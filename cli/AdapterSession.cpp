@@ -58,10 +58,10 @@ void CliAdapterUi::SetTraceStatusText(std::string_view text)
 
 std::string FormatListRow(const trace::CTraceBuffer& buffer, int index)
 {
-    std::string row = FormatText("%03d", buffer.GetSequence(index));
-    AppendFormat(row, "  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(index), buffer.GetMinute(index),
-                 buffer.GetSecond(index), buffer.GetHundredths(index));
-    AppendFormat(row, " %2d %2d", buffer.GetBChannel(index), buffer.GetLine(index));
+    std::string row = platform::FormatText("%03d", buffer.GetSequence(index));
+    platform::AppendFormat(row, "  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(index), buffer.GetMinute(index),
+                           buffer.GetSecond(index), buffer.GetHundredths(index));
+    platform::AppendFormat(row, " %2d %2d", buffer.GetBChannel(index), buffer.GetLine(index));
     for (const Column& column : kTextColumns) {
         std::string text = (buffer.*column.text)(index);
         row += ' ';

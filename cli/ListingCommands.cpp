@@ -89,7 +89,7 @@ listing::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)
 // either whole or not started; the reason of a failure is shown. Leaves the file at its start.
 bool CheckWholeTraceLog(std::FILE* file)
 {
-    tracefile::TraceLogReader reader(file, tracefile::ReaderColumn::TextExport);
+    tracefile::TraceLogReader reader(file, tracefile::ReaderKind::TextExport);
     if (!reader.HasBuffer()) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return false;
@@ -106,7 +106,7 @@ bool CheckWholeTraceLog(std::FILE* file)
 
 // The one operand of list and decode, opened and checked whole; null after the reason was shown.
 listing::FilePtr OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage,
-                                     const CommandIo& io, int& status)
+                                   const CommandIo& io, int& status)
 {
     const auto operands = Operands(args, 1, usage, io, status);
     if (!operands)
@@ -160,8 +160,8 @@ int RunExport(std::span<const std::string_view> args, const CommandIo& io)
         return status;
     listing::ExtendedOutcome extended = listing::ExtendedOutcome::NotRun;
     const bool listed = listing::ExportTextListing((*operands)[0], (*operands)[1],
-                                                     listing::ListingOptions{.deleteInputOnSuccess = false},
-                                                     &extended);
+                                                   listing::ListingOptions{.deleteInputOnSuccess = false},
+                                                   &extended);
     return listed && extended != listing::ExtendedOutcome::Failed ? kExitSuccess : kExitFailure;
 }
 

@@ -106,20 +106,22 @@ void AppendIndentedLines(std::string& out, std::string_view text, std::string_vi
 void FormatHumanRecord(std::string& out, int index, const trace::CTraceRecord& record)
 {
     const std::string kind = record.GetKindTag();
-    AppendFormat(out, "record %d  seq %u  %02u:%02u:%02u.%02u  B %u  line %u  type %u  %s\n", index,
-                 record.GetSequence(), record.GetHour(), record.GetMinute(), record.GetSecond(),
-                 record.GetHundredths(), record.GetBChannel(), record.GetLine(), record.GetRecordType(),
-                 kind.empty() ? "HEX" : kind.c_str());
+    platform::AppendFormat(out, "record %d  seq %u  %02u:%02u:%02u.%02u  B %u  line %u  type %u  %s\n", index,
+                           record.GetSequence(), record.GetHour(), record.GetMinute(), record.GetSecond(),
+                           record.GetHundredths(), record.GetBChannel(), record.GetLine(), record.GetRecordType(),
+                           kind.empty() ? "HEX" : kind.c_str());
     if (!record.GetSource().empty()) {
-        AppendFormat(out, "  %s %s  %s  P/F %s  N(S) %s  N(R) %s  CRV %s\n", record.GetSource().c_str(),
-                     record.GetAddress().c_str(), record.GetFrameType().c_str(), record.GetPollFinal().c_str(),
-                     record.GetSendSeq().c_str(), record.GetRecvSeq().c_str(), record.GetCallRef().c_str());
+        platform::AppendFormat(out, "  %s %s  %s  P/F %s  N(S) %s  N(R) %s  CRV %s\n", record.GetSource().c_str(),
+                               record.GetAddress().c_str(), record.GetFrameType().c_str(),
+                               record.GetPollFinal().c_str(), record.GetSendSeq().c_str(), record.GetRecvSeq().c_str(),
+                               record.GetCallRef().c_str());
     }
     AppendIndentedLines(out, record.GetMessage(), "  message: ");
     for (int i = 0; i < record.GetElementCount(); ++i) {
         const trace::CDecodedElement* element = record.GetElementAt(i);
-        AppendFormat(out, "    %s %s %s  %s  %s\n", element->GetIndex().c_str(), element->GetIdentifier().c_str(),
-                     element->GetLength().c_str(), element->GetName().c_str(), element->GetMnemonic().c_str());
+        platform::AppendFormat(out, "    %s %s %s  %s  %s\n", element->GetIndex().c_str(),
+                               element->GetIdentifier().c_str(), element->GetLength().c_str(),
+                               element->GetName().c_str(), element->GetMnemonic().c_str());
     }
     std::string dump;
     record.FormatHexDump(dump);
@@ -135,7 +137,7 @@ void FormatHumanRecord(std::string& out, int index, const trace::CTraceRecord& r
 
 void PrintRuleMessage(const CommandIo& io, tracefile::RecordRule rule)
 {
-    std::string_view message = tracefile::RuleMessage(tracefile::ReaderColumn::LogLoader, rule);
+    std::string_view message = tracefile::RuleMessage(tracefile::ReaderKind::LogLoader, rule);
     std::fprintf(io.err, "tovik: %.*s", static_cast<int>(message.size()), message.data());
     if (message.empty() || message.back() != '\n')
         std::fputc('\n', io.err);
@@ -175,7 +177,7 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
         std::fprintf(io.err, "tovik: cannot open %s: %s\n", pathText.c_str(), std::strerror(errno));
         return kExitFailure;
     }
-    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderColumn::LogLoader);
+    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderKind::LogLoader);
     reader.SetReporting(false);  // the records come first, the reason after them
     if (!reader.HasBuffer()) {
         std::fprintf(io.err, "tovik: %.*s\n", static_cast<int>(tracefile::kMallocFailedText.size()),

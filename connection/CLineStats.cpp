@@ -27,13 +27,14 @@ constexpr std::uint32_t kHourWrap = 99;
 
 std::string FormatLastChange(std::uint32_t ticks)
 {
-    return FormatText(kLastChangeFormat, static_cast<int>(ticks / kTicksPerHour % kHourWrap),
-                      static_cast<int>(ticks / kTicksPerMinute % 60), static_cast<int>(ticks / kTicksPerSecond % 60));
+    return platform::FormatText(kLastChangeFormat, static_cast<int>(ticks / kTicksPerHour % kHourWrap),
+                                static_cast<int>(ticks / kTicksPerMinute % 60),
+                                static_cast<int>(ticks / kTicksPerSecond % 60));
 }
 
 std::string FormatCounter(std::uint32_t value)
 {
-    return FormatText(kCounterFormat, static_cast<int>(value));
+    return platform::FormatText(kCounterFormat, static_cast<int>(value));
 }
 
 void CLineStats::CopyFrom(const std::uint8_t* block)

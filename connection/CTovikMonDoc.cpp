@@ -24,7 +24,7 @@ constexpr int kLastCaptureNumber = 99999;
 std::filesystem::path CaptureName(int number)
 {
     std::string name(kCaptureNamePrefix);
-    AppendFormat(name, kCaptureNumberFormat, number);
+    platform::AppendFormat(name, kCaptureNumberFormat, number);
     name += kCaptureNameSuffix;
     return name;
 }

@@ -20,12 +20,12 @@ struct SwitchType {
     std::string_view text;
 };
 
-// String 121, "NI2: National ISDN-2", has no code and is never shown.
+// National ISDN-2 has no switch code, so it has no entry and is never shown.
 constexpr std::array kSwitchCatalogue{
-    SwitchType{tav::kSwitchAtt, "ATT: AT&T ESS 5"},                // string 119
-    SwitchType{tav::kSwitchNi1, "NI1: National ISDN-1"},           // string 120
-    SwitchType{tav::kSwitchNti, "NTI: Northern Telecom DMS 100"},  // string 122
-    SwitchType{tav::kSwitchEtsi, "ETSI: Euro ISDN"},               // string 123
+    SwitchType{tav::kSwitchAtt, "ATT: AT&T ESS 5"},
+    SwitchType{tav::kSwitchNi1, "NI1: National ISDN-1"},
+    SwitchType{tav::kSwitchNti, "NTI: Northern Telecom DMS 100"},
+    SwitchType{tav::kSwitchEtsi, "ETSI: Euro ISDN"},
 };
 
 // A text value of at most capacity bytes with its terminator; false when it is missing, of

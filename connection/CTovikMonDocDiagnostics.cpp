@@ -65,7 +65,7 @@ bool CTovikMonDoc::WriteDiagnostics(const std::string& path)
     report.Line(kLine1PhoneLabel, m_strPhone1);
     report.Line(kSwitchTypeLabel, m_strSwitchType);
     report.Line(kTermMgmtLabel, m_strTermMgmt);
-    report.Write(FormatText(kTerminalCountFormat, static_cast<int>(m_nLinks)));
+    report.Write(platform::FormatText(kTerminalCountFormat, static_cast<int>(m_nLinks)));
     if (m_nLinks > 1) {
         report.Line(kLine2SpidLabel, m_strSpid2);
         report.Line(kLine2PhoneLabel, m_strPhone2);

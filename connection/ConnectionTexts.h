@@ -15,15 +15,14 @@ inline constexpr std::string_view kCaptureNameSuffix = ".log";
 inline constexpr std::string_view kErrorOpeningTraceLogText = "Error opening trace log file";
 inline constexpr std::string_view kInvalidFileHandleText = "Invalid File Handle";
 inline constexpr std::string_view kErrorCaption = "Error";
-inline constexpr std::string_view kUnableToOpenDriverText = "Error: Unable to open driver.";  // string 137
+inline constexpr std::string_view kUnableToOpenDriverText = "Error: Unable to open driver.";
 inline constexpr std::string_view kTavOpenFormat = "Tav Open %d";
 inline constexpr std::string_view kTavOpenResponseFormat = "Tav Open Response %d";
-// String 131.
 inline constexpr std::string_view kDriverNotRespondingText =
     "The driver is not responding.\nThere is potential for loss of signal.\nPlease check the configuration.";
 
 // The capture file's fate.
-inline constexpr std::string_view kNotSavedQuestion =  // string 130
+inline constexpr std::string_view kNotSavedQuestion =
     "You have not saved the trace log file.\n Would you like to save it?";
 inline constexpr std::string_view kTextFilterLogExtensionStart =
     "You selected the *.txt extension but, typed in the *.";
@@ -107,10 +106,10 @@ inline constexpr std::string_view kNumberSeparator = " - ";
 inline constexpr std::string_view kDiagnosticsDefaultExtension = "txt";
 inline constexpr std::string_view kDiagnosticsDefaultName = "FennDiag.txt";
 inline constexpr std::string_view kDiagnosticsFilter = "Diagnostic files (*.txt)|*.txt|All files (*.*)|*.*||";
-inline constexpr std::string_view kFileNotOpenedStart = "The file ";       // string 124
-inline constexpr std::string_view kFileNotOpenedEnd = "\ncould not be opened.";  // string 125
+inline constexpr std::string_view kFileNotOpenedStart = "The file ";
+inline constexpr std::string_view kFileNotOpenedEnd = "\ncould not be opened.";
 inline constexpr std::string_view kFileNotWrittenEnd = "\ncould not be written completely.";
-inline constexpr std::string_view kRegistryHeading = "Registry Information\n";  // string 126
+inline constexpr std::string_view kRegistryHeading = "Registry Information\n";
 inline constexpr std::string_view kLine1SpidLabel = "Line 1 SPID: ";
 inline constexpr std::string_view kLine1PhoneLabel = "Line 1 Phone: ";
 inline constexpr std::string_view kSwitchTypeLabel = "Switch Type: ";
@@ -118,7 +117,7 @@ inline constexpr std::string_view kTermMgmtLabel = "Terminal Management: ";
 inline constexpr char kTerminalCountFormat[] = "Number of Logical Terminals: %d\n";
 inline constexpr std::string_view kLine2SpidLabel = "Line 2 SPID: ";
 inline constexpr std::string_view kLine2PhoneLabel = "Line 2 Phone: ";
-inline constexpr std::string_view kCardHeading = "\nCard Information\n";  // string 127
+inline constexpr std::string_view kCardHeading = "\nCard Information\n";
 inline constexpr std::string_view kLineStatusLabel = "Line Status: ";
 inline constexpr std::string_view kReceivingLabel = "Receiving Signal: ";
 inline constexpr std::string_view kTransmissionLabel = "Transmission Signal: ";
@@ -128,16 +127,16 @@ inline constexpr std::string_view kL2Link2Label = "Layer 2 Link 2 State: ";
 inline constexpr std::string_view kL3Link2Label = "Layer 3 Link 2 State: ";
 
 // Trace commands.
-inline constexpr std::string_view kRestartTraceQuestion =  // string 61448
+inline constexpr std::string_view kRestartTraceQuestion =
     "Trace must be stopped and restarted before the new settings are activated.\n"
     "Do you want to reinitialize the trace now?";
-inline constexpr std::string_view kInformationCaption = "Information";  // string 61447
+inline constexpr std::string_view kInformationCaption = "Information";
 inline constexpr std::string_view kCouldNotRestartTraceText = "Could not restart trace.";
 inline constexpr std::string_view kCouldNotStartTraceText = "Could not start trace.";
 inline constexpr std::string_view kTraceStatusPrefix = "TRACE: Reading from ";
 inline constexpr std::string_view kCardStatusTitle = "Card Status";
 inline constexpr std::string_view kAdapterInformationCaption = "Adapter Information";
-inline constexpr std::string_view kCardNotRespondingText = "The card is not responding.";  // string 32789
+inline constexpr std::string_view kCardNotRespondingText = "The card is not responding.";
 
 // Replaces the "%d" of format with value; a format without one is returned as it stands.
 std::string FormatNumbered(std::string_view format, long long value);

@@ -14,7 +14,7 @@ constexpr std::uint32_t kMaxAdapters = tav::kNameSlotCount;
 
 std::string DefaultAdapterName(unsigned index)
 {
-    return FormatText("FennTav Adapter %u", index + 1);
+    return platform::FormatText("FennTav Adapter %u", index + 1);
 }
 
 bool ReadDword(const platform::RegistryKey& key, std::string_view name, std::uint32_t& value)
@@ -117,7 +117,7 @@ DriverConfig LoadDriverConfig()
         AdapterConfig adapter;
         adapter.name = DefaultAdapterName(i);
         if (present)
-            ReadText(key, FormatText("Adapter%u.Name", i), adapter.name);
+            ReadText(key, platform::FormatText("Adapter%u.Name", i), adapter.name);
         adapter.line = LoadLineConfig(adapter.name);
         config.adapters.push_back(std::move(adapter));
     }

@@ -52,7 +52,7 @@ bool TraceReplay::OpenPass()
         ClosePass();
         return false;
     }
-    m_reader = std::make_unique<tracefile::TraceLogReader>(m_file, tracefile::ReaderColumn::LogLoader);
+    m_reader = std::make_unique<tracefile::TraceLogReader>(m_file, tracefile::ReaderKind::LogLoader);
     m_reader->SetReporting(false);  // a driver shows no message boxes
     if (!m_reader->HasBuffer() || !m_reader->ReadFileHeader()) {
         ClosePass();

@@ -109,7 +109,7 @@ void TrafficScenario::Layer1(std::uint8_t receive, std::uint8_t transmit, std::u
 
 std::string TrafficScenario::Prefix(unsigned k) const
 {
-    return FormatText("LT%u: ", k);
+    return platform::FormatText("LT%u: ", k);
 }
 
 // ---- Line bring-up --------------------------------------------------------------------------
@@ -145,13 +145,13 @@ void TrafficScenario::RequestTei(unsigned k)
 {
     auto ri = static_cast<std::uint16_t>(Random(1, 0xFFFF));
     Frame(Side::Te, BuildTeiManagement(Side::Te, TeiMessage::Request, ri, kTeiActionAny));
-    Log(Prefix(k) + FormatText("identity request, Ri %u", static_cast<unsigned>(ri)));
+    Log(Prefix(k) + platform::FormatText("identity request, Ri %u", static_cast<unsigned>(ri)));
     At(Random(3, 8), [this, k, ri] {
         DataLink& link = m_terminals[k].link;
         link.tei = m_nextTei++;
         link.hasTei = true;
         Frame(Side::Nt, BuildTeiManagement(Side::Nt, TeiMessage::Assigned, ri, link.tei));
-        Log(Prefix(k) + FormatText("TEI %u assigned", static_cast<unsigned>(link.tei)));
+        Log(Prefix(k) + platform::FormatText("TEI %u assigned", static_cast<unsigned>(link.tei)));
         At(Random(2, 5), [this, k] { Establish(k); });
     });
 }
@@ -191,8 +191,8 @@ void TrafficScenario::SendSpid(unsigned k)
         Terminal& t = m_terminals[k];
         SendI(k, Side::Nt,
               Q931Message(MessageType::Information).Add(kIeEndpointIdentifier, EndpointIdentifier(t.usid, t.tid)));
-        Log(Prefix(k) + FormatText("SPID accepted, USID %u TID %u", static_cast<unsigned>(t.usid),
-                                   static_cast<unsigned>(t.tid)));
+        Log(Prefix(k) + platform::FormatText("SPID accepted, USID %u TID %u", static_cast<unsigned>(t.usid),
+                                             static_cast<unsigned>(t.tid)));
         Layer3Ready(k);
     });
 }
@@ -357,8 +357,8 @@ void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
         .Add(kIeCallingPartyNumber, CallingPartyNumber(m_options.line.terminals[k].directoryNumber))
         .Add(kIeCalledPartyNumber, CalledPartyNumber(call.remote));
     SendI(k, Side::Te, setup);
-    Log(Prefix(k) + FormatText("outgoing call CR %u to %s", static_cast<unsigned>(call.callReference),
-                               call.remote.c_str()));
+    Log(Prefix(k) + platform::FormatText("outgoing call CR %u to %s", static_cast<unsigned>(call.callReference),
+                                         call.remote.c_str()));
 
     At(Random(8, 15), [this, k, id, outcome] {
         if (!CallIs(k, id))
@@ -435,8 +435,8 @@ void TrafficScenario::Incoming(unsigned k, Outcome outcome)
     // Offered to every terminal on the bus at once.
     Frame(Side::Nt, BuildUFrame(Side::Nt, true, kSapiCallControl, kTeiBroadcast, UnnumberedType::UI, false,
                                 setup.Bytes()));
-    Log(Prefix(k) + FormatText("incoming call CR %u from %s", static_cast<unsigned>(call.callReference),
-                               call.remote.c_str()));
+    Log(Prefix(k) + platform::FormatText("incoming call CR %u from %s", static_cast<unsigned>(call.callReference),
+                                         call.remote.c_str()));
 
     At(Random(10, 30), [this, k, id, outcome] {
         if (!CallIs(k, id))
@@ -467,8 +467,8 @@ void TrafficScenario::CallActive(unsigned k)
 {
     const Call& call = *m_terminals[k].call;
     std::uint64_t id = call.id;
-    Log(Prefix(k) + FormatText("call CR %u connected on B%u", static_cast<unsigned>(call.callReference),
-                               call.bChannel));
+    Log(Prefix(k) + platform::FormatText("call CR %u connected on B%u", static_cast<unsigned>(call.callReference),
+                                         call.bChannel));
     std::uint32_t mean = m_options.callDurationSeconds * 100;
     std::uint32_t duration = Random(mean / 2, mean + mean / 2) + 200;
 
@@ -531,9 +531,9 @@ void TrafficScenario::ClearFrom(unsigned k, Side side, std::uint8_t cause, std::
     SendI(k, side,
           CallMessage(k, side, MessageType::Disconnect)
               .Add(kIeCause, CauseElement(side == Side::Te ? kLocationUser : kLocationLocalNetwork, cause)));
-    Log(Prefix(k) + FormatText("call CR %u disconnected by the %s, cause %u",
-                               static_cast<unsigned>(m_terminals[k].call->callReference),
-                               side == Side::Te ? "user" : "network", static_cast<unsigned>(cause)));
+    Log(Prefix(k) + platform::FormatText("call CR %u disconnected by the %s, cause %u",
+                                         static_cast<unsigned>(m_terminals[k].call->callReference),
+                                         side == Side::Te ? "user" : "network", static_cast<unsigned>(cause)));
     At(releaseDelay, [this, k, id, side] {
         if (!CallIs(k, id))
             return;
@@ -551,7 +551,7 @@ void TrafficScenario::EndCall(unsigned k)
 {
     Terminal& t = m_terminals[k];
     m_bBusy[t.call->bChannel - 1] = false;
-    Log(Prefix(k) + FormatText("call CR %u released", static_cast<unsigned>(t.call->callReference)));
+    Log(Prefix(k) + platform::FormatText("call CR %u released", static_cast<unsigned>(t.call->callReference)));
     t.call.reset();
     ScheduleCall(k, false);
 }

@@ -352,7 +352,7 @@ ExtendedBuffers ObtainBuffers(std::FILE* input)
         return buffers;
     try {
         buffers.builder = std::make_unique<ExtendedEntryBuilder>();
-        buffers.reader = std::make_unique<tracefile::TraceLogReader>(input, tracefile::ReaderColumn::ExtendedExport);
+        buffers.reader = std::make_unique<tracefile::TraceLogReader>(input, tracefile::ReaderKind::ExtendedExport);
     } catch (const std::bad_alloc&) {
         return {};
     }

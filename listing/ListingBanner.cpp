@@ -15,7 +15,7 @@ constexpr char kBannerFormat[] = "%s %s";  // program name, version
 
 std::string_view ListingBanner()
 {
-    static const std::string banner = FormatText(kBannerFormat, kProgramName, kProgramVersion);
+    static const std::string banner = platform::FormatText(kBannerFormat, kProgramName, kProgramVersion);
     return banner;
 }
 

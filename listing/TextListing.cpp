@@ -89,7 +89,7 @@ void DeleteOutput(bool plainFile, const std::string& output)
 
 bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress)
 {
-    tracefile::TraceLogReader reader(input, tracefile::ReaderColumn::TextExport);
+    tracefile::TraceLogReader reader(input, tracefile::ReaderKind::TextExport);
     if (!reader.HasBuffer() || IsListingFaultActive(kTextListingBufferFault)) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return false;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tovik {
+namespace tovik::platform {
 
 void AppendFormatV(std::string& out, const char* format, va_list args)
 {
@@ -61,4 +61,4 @@ int FormatInto(char* buffer, std::size_t capacity, const char* format, ...)
     return written;
 }
 
-}  // namespace tovik
+}  // namespace tovik::platform

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <string>
 
-namespace tovik {
+namespace tovik::platform {
 
 #if defined(__GNUC__)
 #define TOVIK_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -24,4 +24,4 @@ std::string FormatText(const char* format, ...) TOVIK_PRINTF(1, 2);
 // written, or -1 when the text does not fit; the buffer then holds an empty text.
 int FormatInto(char* buffer, std::size_t capacity, const char* format, ...) TOVIK_PRINTF(3, 4);
 
-}  // namespace tovik
+}  // namespace tovik::platform

@@ -95,7 +95,7 @@ std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<boo
 
 void ReportTeardownFailure(int error)
 {
-    platform::ShowMessage(FormatText(kTeardownFailedFormat, error));
+    platform::ShowMessage(platform::FormatText(kTeardownFailedFormat, error));
 }
 
 // Closes a connection whose GSM open went unanswered. A GSM close that cannot be sent does not

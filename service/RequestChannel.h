@@ -28,8 +28,9 @@ inline constexpr std::uint32_t kRequestTimeoutMs = 10000;
 RequestBlock NewRequestBlock(std::uint32_t operation, std::uint32_t registration);
 
 // Sends the block and waits: for ever for a read, 10 000 ms for anything else. A request still
-// pending then is cancelled, and only once it has ended does this return (258, after string 2),
-// so the block and the completion record never outlive the driver's use of them.
+// pending then is cancelled, and only once it has ended does this return (258, after showing
+// kRequestTimedOutText), so the block and the completion record never outlive the driver's use
+// of them.
 ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& block);
 
 // Op 5 with the message copied in; 87 without sending when header plus data exceed 315 bytes.

@@ -5,7 +5,7 @@
 
 namespace tovik::tav {
 
-// The library's string 2: a request the driver did not complete in time.
+// Shown when the driver does not complete a request in time.
 inline constexpr std::string_view kRequestTimedOutText =
     "The application has timed out.\n Turn the computer off and try once again.";
 inline constexpr std::string_view kGsmOpenTimedOutText = "GSM Open response timed out";

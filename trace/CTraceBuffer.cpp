@@ -48,7 +48,7 @@ LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::Pr
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return LoadResult::Failed;
-    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderColumn::LogLoader);
+    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderKind::LogLoader);
     if (!reader.HasBuffer()) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return LoadResult::Failed;

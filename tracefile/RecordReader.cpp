@@ -10,11 +10,11 @@ namespace tovik::tracefile {
 namespace {
 
 constexpr std::size_t kRuleCount = static_cast<std::size_t>(RecordRule::InconsistentLayer1) + 1;
-constexpr std::size_t kColumnCount = 3;
+constexpr std::size_t kReaderKindCount = 3;
 
 // Per reader, the message for each rule; empty where that reader does not check the rule.
-// Rows follow ReaderColumn, entries follow RecordRule.
-constexpr std::array<std::array<std::string_view, kRuleCount>, kColumnCount> kRuleMessages{{
+// Rows follow ReaderKind, entries follow RecordRule.
+constexpr std::array<std::array<std::string_view, kRuleCount>, kReaderKindCount> kRuleMessages{{
     {"", "This file is not a valid log file.", "Unknown Data Record Type", "Unuseable Data Record length",
      "Could not read data portion of record!", "Inconsistent record contents!", "Inconsistent ASCII Record!\n",
      "Inconsistent Hex Record!", "Inconsistent D-Channel Record!", "Inconsistent Layer-1 Record!"},
@@ -26,9 +26,9 @@ constexpr std::array<std::array<std::string_view, kRuleCount>, kColumnCount> kRu
      "Inconsistent Layer-1 Record!\n"},
 }};
 
-std::size_t Index(ReaderColumn column)
+std::size_t Index(ReaderKind reader)
 {
-    return static_cast<std::size_t>(column);
+    return static_cast<std::size_t>(reader);
 }
 
 std::size_t Index(RecordRule rule)
@@ -94,27 +94,27 @@ RecordRule CheckRecordContents(const std::uint8_t* record, std::uint32_t totalLe
     }
 }
 
-std::string_view RuleMessage(ReaderColumn column, RecordRule rule)
+std::string_view RuleMessage(ReaderKind reader, RecordRule rule)
 {
-    return kRuleMessages[Index(column)][Index(rule)];
+    return kRuleMessages[Index(reader)][Index(rule)];
 }
 
-void ReportRule(ReaderColumn column, RecordRule rule)
+void ReportRule(ReaderKind reader, RecordRule rule)
 {
-    std::string_view message = RuleMessage(column, rule);
+    std::string_view message = RuleMessage(reader, rule);
     if (message.empty())  // a rule this reader leaves to the text export, which read the file first
-        message = RuleMessage(ReaderColumn::TextExport, rule);
+        message = RuleMessage(ReaderKind::TextExport, rule);
     if (message.empty())
         return;
-    if (column == ReaderColumn::LogLoader && rule == RecordRule::InconsistentAscii) {
+    if (reader == ReaderKind::LogLoader && rule == RecordRule::InconsistentAscii) {
         std::fwrite(message.data(), 1, message.size(), stderr);  // the loader's one silent message
         return;
     }
     platform::ShowMessage(message);
 }
 
-TraceLogReader::TraceLogReader(std::FILE* file, ReaderColumn column)
-    : m_file(file), m_column(column), m_buffer(new (std::nothrow) std::uint8_t[kMaxRecordLength])
+TraceLogReader::TraceLogReader(std::FILE* file, ReaderKind kind)
+    : m_file(file), m_kind(kind), m_buffer(new (std::nothrow) std::uint8_t[kMaxRecordLength])
 {
 }
 
@@ -159,7 +159,7 @@ TraceLogReader::Next TraceLogReader::Fail(RecordRule rule)
 {
     m_lastRule = rule;
     if (m_report)
-        ReportRule(m_column, rule);
+        ReportRule(m_kind, rule);
     return Next::Failed;
 }
 

@@ -17,8 +17,9 @@ FileHeader BuildFileHeader(const std::tm& localTime)
     FileHeader header{};
     // Out-of-range fields would widen the text; the header is 46 characters by definition.
     char text[kFileHeaderSize] = {};
-    FormatInto(text, sizeof text, kFileHeaderFormat, localTime.tm_mday % 100, (localTime.tm_mon + 1) % 100,
-               localTime.tm_year % 100, localTime.tm_hour % 100, localTime.tm_min % 100, localTime.tm_sec % 100);
+    platform::FormatInto(text, sizeof text, kFileHeaderFormat, localTime.tm_mday % 100, (localTime.tm_mon + 1) % 100,
+                         localTime.tm_year % 100, localTime.tm_hour % 100, localTime.tm_min % 100,
+                         localTime.tm_sec % 100);
     std::memcpy(header.data(), text, kFileHeaderTextSize);
     WriteLe16(header.data() + kFileHeaderWord48, kHeaderWord48Value);
     WriteLe16(header.data() + kFileHeaderWord50, kHeaderWord50Value);

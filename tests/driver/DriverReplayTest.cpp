@@ -55,7 +55,7 @@ std::vector<Item> ReadLog(const std::string& path)
     EXPECT_NE(file, nullptr);
     if (!file)
         return items;
-    tracefile::TraceLogReader reader(file, tracefile::ReaderColumn::LogLoader);
+    tracefile::TraceLogReader reader(file, tracefile::ReaderKind::LogLoader);
     EXPECT_TRUE(reader.ReadFileHeader());
     while (reader.ReadRecord() == tracefile::TraceLogReader::Next::Record) {
         tracefile::RecordView r = reader.Current();

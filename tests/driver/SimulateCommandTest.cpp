@@ -70,7 +70,7 @@ protected:
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file)
             return log;
-        tracefile::TraceLogReader reader(file, tracefile::ReaderColumn::LogLoader);
+        tracefile::TraceLogReader reader(file, tracefile::ReaderKind::LogLoader);
         long first = -1;
         if (reader.ReadFileHeader()) {
             tracefile::TraceLogReader::Next next;

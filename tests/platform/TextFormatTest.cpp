@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tovik {
+namespace tovik::platform {
 namespace {
 
 // Lengths around the short buffer the layout tries first, and far beyond it.
@@ -46,4 +46,4 @@ TEST(TextFormatTest, FormatIntoRefusesATextThatDoesNotFit)
 }
 
 }  // namespace
-}  // namespace tovik
+}  // namespace tovik::platform

@@ -31,7 +31,7 @@ std::string Summary(const FrameDecode& d)
         text.push_back('|');
         text.append(d.Text(part));
     }
-    text.append(d.hasLayer3 ? FormatText("|L3@%u", d.layer3Offset) : "|-");
+    text.append(d.hasLayer3 ? platform::FormatText("|L3@%u", d.layer3Offset) : "|-");
     return text;
 }
 

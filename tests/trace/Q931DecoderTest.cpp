@@ -112,8 +112,8 @@ std::vector<std::string> ElementLines(const FrameDecode& d)
 {
     std::vector<std::string> lines;
     for (const ElementDecode& e : d.elements) {
-        std::string line = FormatText("%04X %02X ", e.offset, e.identifier);
-        line += e.length < 0 ? std::string("--") : FormatText("%02X", e.length);
+        std::string line = platform::FormatText("%04X %02X ", e.offset, e.identifier);
+        line += e.length < 0 ? std::string("--") : platform::FormatText("%02X", e.length);
         line += ' ';
         line.append(e.name);
         line += ':';

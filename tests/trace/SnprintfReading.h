@@ -17,7 +17,7 @@ std::string SnprintfReading(const platform::LineFormat<Length>& format, Args... 
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return FormatText(format.Text(), args...);
+    return platform::FormatText(format.Text(), args...);
 #pragma GCC diagnostic pop
 }
 

@@ -32,13 +32,13 @@ struct ReadOutcome {
     std::string errorStream;
 };
 
-ReadOutcome ReadAll(const Bytes& bytes, ReaderColumn column = ReaderColumn::LogLoader)
+ReadOutcome ReadAll(const Bytes& bytes, ReaderKind kind = ReaderKind::LogLoader)
 {
     test::MessageCapture capture;
     testing::internal::CaptureStderr();
     ReadOutcome outcome;
     auto file = MemoryFile(bytes);
-    TraceLogReader reader(file.get(), column);
+    TraceLogReader reader(file.get(), kind);
     if (!reader.ReadFileHeader()) {
         outcome.failure = reader.LastRule();
     } else {
@@ -156,21 +156,21 @@ TEST(RecordReader, EachReaderReportsWithItsOwnMessages)
     const Bytes notLog{'h', 'e', 'l', 'l', 'o'};
 
     const struct {
-        ReaderColumn column;
+        ReaderKind kind;
         Bytes file;
         const char* messageBox;   // nullptr: none
         const char* errorStream;  // what goes to standard error directly
     } cases[] = {
-        {ReaderColumn::LogLoader, notLog, "This file is not a valid log file.", ""},
-        {ReaderColumn::TextExport, notLog, "This isn't a valid Log file!", ""},
-        {ReaderColumn::ExtendedExport, notLog, "This isn't a valid Log file!", ""},
-        {ReaderColumn::LogLoader, test::LogFile({hex}), "Inconsistent Hex Record!", ""},
-        {ReaderColumn::ExtendedExport, test::LogFile({hex}), "Inconsistent Hex Record!\n", ""},
-        {ReaderColumn::LogLoader, test::LogFile({ascii}), nullptr, "Inconsistent ASCII Record!\n"},
-        {ReaderColumn::TextExport, test::LogFile({ascii}), "Inconsistent ASCII Record!\n", ""},
+        {ReaderKind::LogLoader, notLog, "This file is not a valid log file.", ""},
+        {ReaderKind::TextExport, notLog, "This isn't a valid Log file!", ""},
+        {ReaderKind::ExtendedExport, notLog, "This isn't a valid Log file!", ""},
+        {ReaderKind::LogLoader, test::LogFile({hex}), "Inconsistent Hex Record!", ""},
+        {ReaderKind::ExtendedExport, test::LogFile({hex}), "Inconsistent Hex Record!\n", ""},
+        {ReaderKind::LogLoader, test::LogFile({ascii}), nullptr, "Inconsistent ASCII Record!\n"},
+        {ReaderKind::TextExport, test::LogFile({ascii}), "Inconsistent ASCII Record!\n", ""},
     };
     for (const auto& c : cases) {
-        const ReadOutcome outcome = ReadAll(c.file, c.column);
+        const ReadOutcome outcome = ReadAll(c.file, c.kind);
         if (c.messageBox)
             EXPECT_EQ(outcome.messages, std::vector<std::string>{c.messageBox});
         else
@@ -181,22 +181,22 @@ TEST(RecordReader, EachReaderReportsWithItsOwnMessages)
 
 TEST(RecordReader, MessageTableHoldsTheTextsOfEachReader)
 {
-    EXPECT_EQ(RuleMessage(ReaderColumn::LogLoader, RecordRule::UnknownType), "Unknown Data Record Type");
-    EXPECT_EQ(RuleMessage(ReaderColumn::TextExport, RecordRule::UnusableLength), "Unuseable Data Record length");
-    EXPECT_EQ(RuleMessage(ReaderColumn::TextExport, RecordRule::TrailerMismatch), "Inconsistent record contents!");
-    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::DataShort), "Could not read data portion of record!");
-    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::InconsistentDChannel),
+    EXPECT_EQ(RuleMessage(ReaderKind::LogLoader, RecordRule::UnknownType), "Unknown Data Record Type");
+    EXPECT_EQ(RuleMessage(ReaderKind::TextExport, RecordRule::UnusableLength), "Unuseable Data Record length");
+    EXPECT_EQ(RuleMessage(ReaderKind::TextExport, RecordRule::TrailerMismatch), "Inconsistent record contents!");
+    EXPECT_EQ(RuleMessage(ReaderKind::ExtendedExport, RecordRule::DataShort), "Could not read data portion of record!");
+    EXPECT_EQ(RuleMessage(ReaderKind::ExtendedExport, RecordRule::InconsistentDChannel),
               "Inconsistent D-Channel Record!\n");
-    EXPECT_EQ(RuleMessage(ReaderColumn::TextExport, RecordRule::InconsistentDChannel), "Inconsistent D-Channel Record!");
+    EXPECT_EQ(RuleMessage(ReaderKind::TextExport, RecordRule::InconsistentDChannel), "Inconsistent D-Channel Record!");
     // The extended listing leaves these to the text listing, which read the same file first.
-    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::UnknownType), "");
-    EXPECT_EQ(RuleMessage(ReaderColumn::ExtendedExport, RecordRule::TrailerMismatch), "");
+    EXPECT_EQ(RuleMessage(ReaderKind::ExtendedExport, RecordRule::UnknownType), "");
+    EXPECT_EQ(RuleMessage(ReaderKind::ExtendedExport, RecordRule::TrailerMismatch), "");
 }
 
 TEST(RecordReader, HeaderTextLeavesOutItsLineFeed)
 {
     auto file = MemoryFile(test::LogFile({}));
-    TraceLogReader reader(file.get(), ReaderColumn::TextExport);
+    TraceLogReader reader(file.get(), ReaderKind::TextExport);
     ASSERT_TRUE(reader.ReadFileHeader());
     EXPECT_EQ(reader.HeaderText(), "Fenn Intl Binary Trace File 18/12/26 09:00:00");
 }
