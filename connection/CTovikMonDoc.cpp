@@ -259,15 +259,15 @@ bool CTovikMonDoc::CloseConnection(std::string& /*failure*/)
 {
     if (!m_bConnectionOpen)
         return false;
+    // The close is a request too; its answer is given back whether it came or not.
+    m_bRequestPending = true;
     TavGsmClose(m_hDevice, m_nRegistration, m_nConnection, nullptr);
     if (m_responseEvent.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout)
         m_ui.ShowMessage(kDriverNotRespondingText);
-    m_responseEvent.Reset();
-    m_ackEvent.Set();
+    Acknowledge();
     std::uint32_t closeResponse = 0;
     int closed = TavClose(m_hDevice, m_nRegistration, m_nConnection, &closeResponse);
     m_bConnectionOpen = 0;
-    m_bRequestPending = false;
     m_bRegistered = false;
     // TavClose has waited for the monitor thread's end: nothing uses the exchange record now.
     m_pConnection->exchange = nullptr;

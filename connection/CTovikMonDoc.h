@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct CardStatusCodes {
 // The card status texts of the codes into the buffers present (link 2 only with 2 links), and the
 // result the line status code gives.
 int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const CardStatusTexts& texts);
+
+// What one request says when it fails (CTovikMonDocRequests.cpp).
+struct RequestTexts;
 
 class CTovikMonDoc : public TraceDocument {
 public:
@@ -148,17 +152,17 @@ private:
         docview::View* view;
         trace::TraceRecordTarget* target;
     };
-    enum class Wait { Answered, TimedOut };
-    struct Answer {
-        std::uint32_t status = 0;
-        const std::uint8_t* data = nullptr;
-        std::size_t dataLength = 0;
-    };
+    // One request's held answer, in CTovikMonDocRequests.cpp.
+    class RequestAnswer;
 
     void RegisterCommands();
     void ReleaseAfterFailedOpening();
-    // Waits for the answer; on a time-out shows timeoutText and closes the connection.
-    Wait WaitForAnswer(std::string_view timeoutText, Answer& answer);
+    // One request on the connection: send() asks the library for it (0: sent), then the answer is
+    // waited for. A refused call or an answer with a bad status sets failure from texts; an answer
+    // that does not come shows the time-out box and closes the connection. The answer is held,
+    // and the next request waits, until the RequestAnswer goes out of scope.
+    RequestAnswer Exchange(const RequestTexts& texts, std::string& failure, const std::function<int()>& send);
+    // Gives the answer back to the library: resets "TovikAppEvent", sets "TovikDriverEvent".
     void Acknowledge();
     void OnTraceCommand(TraceKind kind);
     std::uint32_t BuildTraceMask() const;

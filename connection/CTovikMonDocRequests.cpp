@@ -11,20 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace tovik::connection {
 namespace {
-
-// The answer's data part, cut or padded with zeros to the block's size, so that a short answer
-// is never read beyond its end.
-template <std::size_t Size>
-std::array<std::uint8_t, Size> BlockOf(const std::uint8_t* data, std::size_t length)
-{
-    std::array<std::uint8_t, Size> block{};
-    if (data)
-        std::memcpy(block.data(), data, std::min(length, Size));
-    return block;
-}
 
 void Preset(std::string* buffer, std::string_view text)
 {
@@ -93,25 +83,94 @@ int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const Ca
     return codes.line == tav::kLineLayer3Active ? kCardLayer3Active : kCardActive;
 }
 
-CTovikMonDoc::Wait CTovikMonDoc::WaitForAnswer(std::string_view timeoutText, Answer& answer)
+// What a request says when it fails: when the library refuses the call (a "%d" takes the
+// library's result), the box when its answer does not come, and when the answer has a bad status
+// (a "%d" takes the status).
+struct RequestTexts {
+    std::string_view callFailure;
+    std::string_view timeoutBox;
+    std::string_view badStatus;
+};
+
+// The answer to one request, held from its arrival until it goes out of scope or is acknowledged
+// early; a refused call or a time-out holds none.
+class CTovikMonDoc::RequestAnswer {
+public:
+    enum class Outcome { Refused, TimedOut, Answered };
+
+    RequestAnswer(CTovikMonDoc* holder, Outcome outcome, std::uint32_t status, const std::uint8_t* data,
+                  std::size_t length)
+        : m_holder(holder), m_outcome(outcome), m_status(status), m_data(data), m_length(length)
+    {
+    }
+    ~RequestAnswer() { Acknowledge(); }
+    RequestAnswer(const RequestAnswer&) = delete;
+    RequestAnswer& operator=(const RequestAnswer&) = delete;
+
+    bool Refused() const { return m_outcome == Outcome::Refused; }
+    bool Answered() const { return m_outcome == Outcome::Answered; }
+    // Answered with status 0.
+    bool Succeeded() const { return Answered() && m_status == 0; }
+    std::uint32_t Status() const { return m_status; }
+
+    // The answer's data part, cut or padded with zeros to the block's size, so that a short
+    // answer is never read beyond its end. Only while the answer is held.
+    template <std::size_t Size>
+    std::array<std::uint8_t, Size> Block() const
+    {
+        std::array<std::uint8_t, Size> block{};
+        if (m_holder && m_data)
+            std::memcpy(block.data(), m_data, std::min(m_length, Size));
+        return block;
+    }
+
+    // Before the answer goes out of scope: for a caller that sends another request (the close)
+    // while it is still in scope.
+    void Acknowledge()
+    {
+        if (m_holder)
+            std::exchange(m_holder, nullptr)->Acknowledge();
+    }
+
+private:
+    CTovikMonDoc* m_holder;
+    Outcome m_outcome;
+    std::uint32_t m_status;
+    const std::uint8_t* m_data;
+    std::size_t m_length;
+};
+
+CTovikMonDoc::RequestAnswer CTovikMonDoc::Exchange(const RequestTexts& texts, std::string& failure,
+                                                   const std::function<int()>& send)
 {
+    using Outcome = RequestAnswer::Outcome;
     m_bRequestPending = true;
+    if (int result = send()) {
+        m_bRequestPending = false;
+        failure = FormatNumbered(texts.callFailure, result);
+        return RequestAnswer(nullptr, Outcome::Refused, 0, nullptr, 0);
+    }
     if (!m_pExchange ||
         m_responseEvent.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) != platform::kWaitObject0) {
-        m_ui.ShowMessage(timeoutText);
+        // Still pending while the box is up; the close ends it.
+        m_ui.ShowMessage(texts.timeoutBox);
         std::string ignored;
         CloseConnection(ignored);
-        return Wait::TimedOut;
+        return RequestAnswer(nullptr, Outcome::TimedOut, 0, nullptr, 0);
     }
     const TavExchange& exchange = *m_pExchange;
-    answer = Answer{};
+    std::uint32_t status = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t length = 0;
     if (exchange.response) {
         if (exchange.headerLength >= tav::kMsgOffStatus + 4)
-            answer.status = ReadLe32(exchange.response + tav::kMsgOffStatus);
-        answer.data = exchange.response + exchange.headerLength;
-        answer.dataLength = exchange.dataLength;
+            status = ReadLe32(exchange.response + tav::kMsgOffStatus);
+        data = exchange.response + exchange.headerLength;
+        length = exchange.dataLength;
     }
-    return Wait::Answered;
+    if (status != 0)
+        failure = FormatNumbered(texts.badStatus, status);
+    return RequestAnswer(this, Outcome::Answered, status, data, length);
 }
 
 void CTovikMonDoc::Acknowledge()
@@ -120,6 +179,24 @@ void CTovikMonDoc::Acknowledge()
     m_responseEvent.Reset();
     m_ackEvent.Set();
 }
+
+namespace {
+
+constexpr RequestTexts kLineStatusRequest{kLineStatusCallFormat, kLineStatusTimeoutText, kLineStatusStatusFormat};
+constexpr RequestTexts kLinkStatusRequest{kLinkStatusCallFormat, kLinkStatusTimeoutText, kLinkStatusStatusFormat};
+constexpr RequestTexts kLineStatsRequest{kLineStatsCallFormat, kLineStatsTimeoutText, kLineStatsStatusFormat};
+constexpr RequestTexts kLinkStatsRequest{kLinkStatsCallFormat, kLinkStatsTimeoutText, kLinkStatsStatusFormat};
+constexpr RequestTexts kLineZeroRequest{kLineZeroCallFormat, kLineZeroTimeoutText, kLineZeroStatusFormat};
+constexpr RequestTexts kLinkZeroRequest{kLinkZeroCallFormat, kLinkZeroTimeoutText, kLinkZeroStatusFormat};
+constexpr RequestTexts kTraceEnableRequest{kTraceEnableCallFormat, kDriverNotRespondingText, kTraceEnableStatusFormat};
+constexpr RequestTexts kTraceDisableRequest{kTraceDisableCallText, kTraceDisableTimeoutText, kTraceDisableStatusText};
+
+std::uint8_t LinkNumber(int link)
+{
+    return static_cast<std::uint8_t>(link);
+}
+
+}  // namespace
 
 int CTovikMonDoc::GetCardStatus(std::string& failure, std::uint32_t links, const CardStatusTexts& texts)
 {
@@ -130,37 +207,28 @@ int CTovikMonDoc::GetCardStatus(std::string& failure, std::uint32_t links, const
     for (std::string* link : {texts.link1Layer2, texts.link1Layer3, texts.link2Layer2, texts.link2Layer3})
         Preset(link, kUnableLinkStateText);
 
-    Answer answer;
-    if (int result = TavLineGetStatus(m_hDevice, m_nRegistration, m_nConnection)) {
-        failure = FormatNumbered(kLineStatusCallFormat, result);
-        return kCardStatusUnavailable;
+    std::array<std::uint8_t, tav::kLineStatusMinSize> line{};
+    {
+        RequestAnswer answer = Exchange(kLineStatusRequest, failure, [&] {
+            return TavLineGetStatus(m_hDevice, m_nRegistration, m_nConnection);
+        });
+        if (!answer.Succeeded())
+            return kCardStatusUnavailable;
+        line = answer.Block<tav::kLineStatusMinSize>();
     }
-    if (WaitForAnswer(kLineStatusTimeoutText, answer) == Wait::TimedOut)
-        return kCardStatusUnavailable;
-    if (answer.status != 0) {
-        failure = FormatNumbered(kLineStatusStatusFormat, answer.status);
-        Acknowledge();
-        return kCardStatusUnavailable;
-    }
-    const auto line = BlockOf<tav::kLineStatusMinSize>(answer.data, answer.dataLength);
-    Acknowledge();
 
     CardStatusCodes codes;
     const std::uint32_t asked = links == 2 ? 2 : 1;
     for (std::uint32_t link = 1; link <= asked; ++link) {
-        if (int result = TavLinkGetStatus(m_hDevice, m_nRegistration, m_nConnection, static_cast<std::uint8_t>(link))) {
-            failure = FormatNumbered(kLinkStatusCallFormat, result);
+        RequestAnswer answer = Exchange(kLinkStatusRequest, failure, [&] {
+            return TavLinkGetStatus(m_hDevice, m_nRegistration, m_nConnection, static_cast<std::uint8_t>(link));
+        });
+        // Without link 1 nothing is known; without link 2 the line's state at least is.
+        if (answer.Refused())
             return link == 1 ? kCardStatusUnavailable : kCardLayer1Inactive;
-        }
-        if (WaitForAnswer(kLinkStatusTimeoutText, answer) == Wait::TimedOut)
+        if (!answer.Succeeded())
             return kCardLayer1Inactive;
-        if (answer.status != 0) {
-            failure = FormatNumbered(kLinkStatusStatusFormat, answer.status);
-            Acknowledge();
-            return kCardLayer1Inactive;
-        }
-        const auto block = BlockOf<tav::kLinkStatusMinSize>(answer.data, answer.dataLength);
-        Acknowledge();
+        const auto block = answer.Block<tav::kLinkStatusMinSize>();
         codes.layer2[link - 1] = block[tav::kLinkStatusOffLayer2];
         codes.layer3[link - 1] = block[tav::kLinkStatusOffLayer3];
     }
@@ -176,18 +244,14 @@ bool CTovikMonDoc::GetLineStatistics(std::string& failure)
     failure.clear();
     if (!m_bConnectionOpen)
         return false;
-    if (int result = TavLineGetStatistics(m_hDevice, m_nRegistration, m_nConnection)) {
-        failure = FormatNumbered(kLineStatsCallFormat, result);
+    RequestAnswer answer = Exchange(kLineStatsRequest, failure, [&] {
+        return TavLineGetStatistics(m_hDevice, m_nRegistration, m_nConnection);
+    });
+    if (!answer.Answered())
         return false;
-    }
-    Answer answer;
-    if (WaitForAnswer(kLineStatsTimeoutText, answer) == Wait::TimedOut)
-        return false;
-    if (answer.status != 0)
-        failure = FormatNumbered(kLineStatsStatusFormat, answer.status);
-    m_pLineStats->CopyFrom(BlockOf<tav::kLineStatsSize>(answer.data, answer.dataLength).data());
-    Acknowledge();
-    return answer.status == 0;
+    // Copied with a bad status too.
+    m_pLineStats->CopyFrom(answer.Block<tav::kLineStatsSize>().data());
+    return answer.Succeeded();
 }
 
 bool CTovikMonDoc::GetLinkStatistics(std::string& failure, int link)
@@ -195,28 +259,28 @@ bool CTovikMonDoc::GetLinkStatistics(std::string& failure, int link)
     failure.clear();
     if (!m_bConnectionOpen)
         return false;
+    RequestAnswer answer = Exchange(kLinkStatsRequest, failure, [&] {
+        return TavLinkGetStatistics(m_hDevice, m_nRegistration, m_nConnection, LinkNumber(link));
+    });
     std::string ignored;
-    if (int result = TavLinkGetStatistics(m_hDevice, m_nRegistration, m_nConnection, static_cast<std::uint8_t>(link))) {
-        failure = FormatNumbered(kLinkStatsCallFormat, result);
+    // A refused call or a bad status closes the connection; the answer is given back before the
+    // close, whose own answer follows it.
+    if (answer.Refused()) {
         CloseConnection(ignored);
         return false;
     }
-    Answer answer;
-    if (WaitForAnswer(kLinkStatsTimeoutText, answer) == Wait::TimedOut)
+    if (!answer.Answered())
         return false;
-    if (answer.status != 0) {
-        failure = FormatNumbered(kLinkStatsStatusFormat, answer.status);
-        // The answer is given back before the close, whose own answer follows it.
-        Acknowledge();
+    if (!answer.Succeeded()) {
+        answer.Acknowledge();
         CloseConnection(ignored);
         return false;
     }
-    const auto block = BlockOf<tav::kLinkStatsSize>(answer.data, answer.dataLength);
+    const auto block = answer.Block<tav::kLinkStatsSize>();
     if (link == 1)
         m_pLinkStats1->CopyFrom(block.data());
     else if (link == 2)
         m_pLinkStats2->CopyFrom(block.data());
-    Acknowledge();
     return true;
 }
 
@@ -225,70 +289,47 @@ bool CTovikMonDoc::ZeroLineStatistics(std::string& failure)
     failure.clear();
     if (!m_bConnectionOpen)
         return false;
-    if (int result = TavLineZeroStatistics(m_hDevice, m_nRegistration, m_nConnection)) {
-        failure = FormatNumbered(kLineZeroCallFormat, result);
+    RequestAnswer answer = Exchange(kLineZeroRequest, failure, [&] {
+        return TavLineZeroStatistics(m_hDevice, m_nRegistration, m_nConnection);
+    });
+    if (!answer.Answered())
         return false;
-    }
-    Answer answer;
-    if (WaitForAnswer(kLineZeroTimeoutText, answer) == Wait::TimedOut)
-        return false;
-    if (answer.status != 0)
-        failure = FormatNumbered(kLineZeroStatusFormat, answer.status);
+    // Cleared with a bad status too.
     m_pLineStats->Clear();
-    Acknowledge();
-    return answer.status == 0;
+    return answer.Succeeded();
 }
 
 bool CTovikMonDoc::ZeroLinkStatistics(std::string& failure, int link)
 {
     failure.clear();
-    if (int result = TavLinkZeroStatistics(m_hDevice, m_nRegistration, m_nConnection, static_cast<std::uint8_t>(link))) {
-        failure = FormatNumbered(kLinkZeroCallFormat, result);
+    // Asked for without looking at the connection: a closed one refuses the call.
+    RequestAnswer answer = Exchange(kLinkZeroRequest, failure, [&] {
+        return TavLinkZeroStatistics(m_hDevice, m_nRegistration, m_nConnection, LinkNumber(link));
+    });
+    if (!answer.Answered())
         return false;
-    }
-    Answer answer;
-    if (WaitForAnswer(kLinkZeroTimeoutText, answer) == Wait::TimedOut)
-        return false;
-    if (answer.status != 0)
-        failure = FormatNumbered(kLinkZeroStatusFormat, answer.status);
+    // Cleared with a bad status too.
     if (link == 1)
         m_pLinkStats1->Clear();
     else if (link == 2)
         m_pLinkStats2->Clear();
-    Acknowledge();
-    return answer.status == 0;
+    return answer.Succeeded();
 }
 
 bool CTovikMonDoc::EnableTrace(std::string& failure)
 {
     failure.clear();
-    if (int result = TavLineTraceControlEnable(m_hDevice, m_nRegistration, m_nConnection, m_nTraceMask)) {
-        failure = FormatNumbered(kTraceEnableCallFormat, result);
-        return false;
-    }
-    Answer answer;
-    if (WaitForAnswer(kDriverNotRespondingText, answer) == Wait::TimedOut)
-        return false;
-    if (answer.status != 0)
-        failure = FormatNumbered(kTraceEnableStatusFormat, answer.status);
-    Acknowledge();
-    return answer.status == 0;
+    return Exchange(kTraceEnableRequest, failure, [&] {
+        return TavLineTraceControlEnable(m_hDevice, m_nRegistration, m_nConnection, m_nTraceMask);
+    }).Succeeded();
 }
 
 bool CTovikMonDoc::DisableTrace(std::string& failure)
 {
     failure.clear();
-    if (TavLineTraceControlDisable(m_hDevice, m_nRegistration, m_nConnection) != 0) {
-        failure = kTraceDisableCallText;
-        return false;
-    }
-    Answer answer;
-    if (WaitForAnswer(kTraceDisableTimeoutText, answer) == Wait::TimedOut)
-        return false;
-    if (answer.status != 0)
-        failure = kTraceDisableStatusText;
-    Acknowledge();
-    return answer.status == 0;
+    return Exchange(kTraceDisableRequest, failure, [&] {
+        return TavLineTraceControlDisable(m_hDevice, m_nRegistration, m_nConnection);
+    }).Succeeded();
 }
 
 int CTovikMonDoc::EnableStatsUpdate(int value)
