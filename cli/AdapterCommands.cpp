@@ -2,18 +2,17 @@
 // embedded simulated adapter unless the registry names another driver.
 
 #include "cli/AdapterSession.h"
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 
 #include "connection/ConnectionTexts.h"
 #include "connection/StatisticsTexts.h"
-#include "driver/FennTavDriver.h"
 
 #include <atomic>
-#include <charconv>
 #include <limits>
 #include <chrono>
 #include <csignal>
-#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -71,149 +70,109 @@ private:
     void (*m_previous)(int) = SIG_DFL;
 };
 
-bool WantsHelp(std::span<const std::string_view> args, const CommandIo& io, const char* usage)
-{
-    for (std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, io.out);
-            return true;
-        }
-    }
-    return false;
-}
-
-int Usage(const CommandIo& io, std::string_view command, std::string_view problem, const char* usage)
-{
-    std::fprintf(io.err, "tovik %.*s: %.*s\n%s", static_cast<int>(command.size()), command.data(),
-                 static_cast<int>(problem.size()), problem.data(), usage);
-    return kExitUsage;
-}
-
-bool ParseCount(std::string_view text, std::uint32_t& value)
-{
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() && value > 0;
-}
-
-bool EnsureDriver(const CommandIo& io, std::string_view command)
-{
-    if (driver::EnsureEmbeddedFennTavDriver())
-        return true;
-    std::fprintf(io.err, "tovik %.*s: the simulated adapter cannot serve \\\\.\\FENNTAV\n",
-                 static_cast<int>(command.size()), command.data());
-    return false;
-}
-
 void PrintField(const CommandIo& io, std::string_view label, std::string_view value)
 {
     std::fprintf(io.out, "%-22.*s %.*s\n", static_cast<int>(label.size()), label.data(), static_cast<int>(value.size()),
                  value.data());
 }
 
-}  // namespace
-
-int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
-{
-    if (WantsHelp(args, io, kCaptureUsage))
-        return kExitSuccess;
-    std::uint32_t count = 0;
-    std::uint32_t seconds = 0;
+struct CaptureOptions {
+    std::uint32_t count = 0;    // 0: no limit
+    std::uint32_t seconds = 0;  // 0: no limit
     bool ascii = false;
     bool layer1 = false;
     std::string savePath;
     bool saveText = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view();
-        if (arg == "--ascii") {
-            ascii = true;
-        } else if (arg == "--layer1") {
-            layer1 = true;
-        } else if (arg == "--count" || arg == "--seconds") {
-            if (!ParseCount(value, arg == "--count" ? count : seconds))
-                return Usage(io, "capture", std::string(arg) + " wants a positive number", kCaptureUsage);
-            ++i;
-        } else if (arg == "--save" || arg == "--text") {
-            if (value.empty() || !savePath.empty())
-                return Usage(io, "capture", "one --save FILE or --text FILE", kCaptureUsage);
-            savePath = value;
-            saveText = arg == "--text";
-            ++i;
-        } else {
-            return Usage(io, "capture", "unknown argument '" + std::string(arg) + "'", kCaptureUsage);
+};
+
+constexpr std::uint32_t kLargestNumber = std::numeric_limits<std::uint32_t>::max();
+constexpr OptionSpec kCaptureOptions[] = {
+    {"--count", true}, {"--seconds", true}, {"--ascii"}, {"--layer1"}, {"--save", true}, {"--text", true},
+};
+constexpr OptionSpec kStatsOptions[] = {{"--watch"}};
+
+int CaptureUsageError(const CommandIo& io, std::string_view problem)
+{
+    return UsageError(io, "tovik capture", problem, kCaptureUsage);
+}
+
+// The options of tovik capture, or the exit status of a usage error.
+std::optional<int> ReadCaptureOptions(const Arguments& arguments, const CommandIo& io, CaptureOptions& options)
+{
+    if (arguments.Unexpected())
+        return CaptureUsageError(io, "unknown argument '" + std::string(*arguments.Unexpected()) + "'");
+    for (const Arguments::Given& given : arguments.Options()) {
+        if (given.name == "--ascii") {
+            options.ascii = true;
+        } else if (given.name == "--layer1") {
+            options.layer1 = true;
+        } else if (given.name == "--count" || given.name == "--seconds") {
+            const auto number = ParseNumber(given.value, 1, kLargestNumber);
+            if (!number)
+                return CaptureUsageError(io, std::string(given.name) + " wants a positive number");
+            (given.name == "--count" ? options.count : options.seconds) = *number;
+        } else {  // --save or --text
+            if (given.value.empty() || !options.savePath.empty())
+                return CaptureUsageError(io, "one --save FILE or --text FILE");
+            options.savePath = given.value;
+            options.saveText = given.name == "--text";
         }
     }
-    if (!EnsureDriver(io, "capture"))
-        return kExitFailure;
+    return std::nullopt;
+}
 
-    CliAdapterUi ui(io);
-    if (!savePath.empty())
-        ui.SaveCaptureAs(savePath, saveText);
-    CliTraceView view(io.out);
-    connection::CTovikMonDoc document(ui);
-    view.Show(document);
-    if (!OpenAdapterDocument(document, io, "capture")) {
-        document.Close();
-        return kExitFailure;
-    }
-
+// The D-channel trace, and the kinds asked for beside it; false after saying so.
+bool StartTrace(AdapterSession& session, const CaptureOptions& options)
+{
+    connection::CTovikMonDoc& document = session.Document();
     document.OnDChannelTrace();
-    if (ascii)
+    if (options.ascii)
         document.OnAsciiTrace();
-    if (layer1)
+    if (options.layer1)
         document.OnLayer1Trace();
-    int result = kExitSuccess;
-    if (!document.GetTraceBuffer()->IsReaderRunning()) {
-        std::fprintf(io.err, "tovik capture: the trace could not be started\n");
-        result = kExitFailure;
-    }
+    if (document.GetTraceBuffer()->IsReaderRunning())
+        return true;
+    session.Complain("the trace could not be started");
+    return false;
+}
 
+// Prints the records as they come until the count or the time is reached or Ctrl-C is pressed.
+int ShowRecords(AdapterSession& session, CliTraceView& view, const CaptureOptions& options)
+{
     InterruptFlag interrupt;
     const auto start = std::chrono::steady_clock::now();
     int shown = 0;
-    while (result == kExitSuccess && !interrupt.Raised()) {
-        if (count != 0 && static_cast<std::uint32_t>(shown) >= count)
+    while (!interrupt.Raised()) {
+        if (options.count != 0 && static_cast<std::uint32_t>(shown) >= options.count)
             break;
-        if (seconds != 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds))
+        if (options.seconds != 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(options.seconds))
             break;
-        if (!document.IsConnectionOpen()) {
-            std::fprintf(io.err, "tovik capture: the connection to the adapter was lost\n");
-            result = kExitFailure;
-            break;
+        if (!session.Document().IsConnectionOpen()) {
+            session.Complain("the connection to the adapter was lost");
+            return kExitFailure;
         }
-        const int limit = count != 0 ? static_cast<int>(count) - shown : std::numeric_limits<int>::max();
+        const int limit =
+            options.count != 0 ? static_cast<int>(options.count) - shown : std::numeric_limits<int>::max();
         shown += view.RunHandOffs(std::chrono::milliseconds(kPollMs), limit);
     }
-    // The closing stops the reader, closes the connection and saves or deletes the capture.
-    const std::string capture = document.GetCaptureFilePath();
-    document.Close();
-    // A save that failed has said why and where the capture is kept.
+    return kExitSuccess;
+}
+
+// The closing stops the reader, closes the connection and saves or deletes the capture; a capture
+// still there after a save was asked for was not saved (the save has said why and where it is).
+int CloseCapture(AdapterSession& session, const CaptureOptions& options, int result)
+{
+    const std::string capture = session.Document().GetCaptureFilePath();
+    session.Close();
     std::error_code ignored;
-    if (!savePath.empty() && !capture.empty() && std::filesystem::exists(capture, ignored))
-        result = kExitFailure;
+    if (!options.savePath.empty() && !capture.empty() && std::filesystem::exists(capture, ignored))
+        return kExitFailure;
     return result;
 }
 
-int RunStatus(std::span<const std::string_view> args, const CommandIo& io)
+// The three card status lines of the line and the two of each link.
+void PrintCardStatus(const CommandIo& io, const std::string (&t)[7])
 {
-    if (WantsHelp(args, io, kStatusUsage))
-        return kExitSuccess;
-    if (!args.empty())
-        return Usage(io, "status", "no arguments", kStatusUsage);
-    if (!EnsureDriver(io, "status"))
-        return kExitFailure;
-    CliAdapterUi ui(io);
-    connection::CTovikMonDoc document(ui);
-    if (!OpenAdapterDocument(document, io, "status")) {
-        document.Close();
-        return kExitFailure;
-    }
-    std::string t[7];
-    std::string failure;
-    // As the card status window reads it: both links.
-    document.GetCardStatus(failure, 2, connection::CardStatusTexts{&t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6]});
-    if (!failure.empty())
-        ui.ShowMessage(connection::kCardNotRespondingText);
     std::fputs("Line\n", io.out);
     PrintField(io, "  Status:", t[0]);
     PrintField(io, "  Receiving Signal:", t[1]);
@@ -224,78 +183,41 @@ int RunStatus(std::span<const std::string_view> args, const CommandIo& io)
     std::fputs("Link 2\n", io.out);
     PrintField(io, "  Layer 2 State:", t[5]);
     PrintField(io, "  Layer 3 State:", t[6]);
-    document.Close();
-    return failure.empty() ? kExitSuccess : kExitFailure;
 }
 
-int RunStats(std::span<const std::string_view> args, const CommandIo& io)
+// Reads the statistics (link 2 only with two links) and prints them; false after showing why not.
+bool PrintStatistics(AdapterSession& session, const CommandIo& io)
 {
-    if (WantsHelp(args, io, kStatsUsage))
-        return kExitSuccess;
-    bool watch = false;
-    for (std::string_view arg : args) {
-        if (arg != "--watch")
-            return Usage(io, "stats", "unknown argument '" + std::string(arg) + "'", kStatsUsage);
-        watch = true;
+    connection::CTovikMonDoc& document = session.Document();
+    std::string failure;
+    const bool read = document.GetLineStatistics(failure) && document.GetLinkStatistics(failure, 1) &&
+                      (document.GetLinks() != 2 || document.GetLinkStatistics(failure, 2));
+    if (!read) {
+        if (!failure.empty())
+            session.Ui().ShowMessage(failure);
+        return false;
     }
-    if (!EnsureDriver(io, "stats"))
-        return kExitFailure;
-    CliAdapterUi ui(io);
-    connection::CTovikMonDoc document(ui);
-    if (!OpenAdapterDocument(document, io, "stats")) {
-        document.Close();
-        return kExitFailure;
+    for (const connection::StatisticsBlock& block : connection::BuildStatisticsTexts(
+             document.GetLineStats(), document.GetLinkStats(1), document.GetLinkStats(2))) {
+        std::fprintf(io.out, "%.*s\n", static_cast<int>(block.heading.size()), block.heading.data());
+        for (const connection::StatisticsField& field : block.fields)
+            PrintField(io, "  " + std::string(field.label), field.text);
     }
-    InterruptFlag interrupt;
-    int result = kExitSuccess;
-    for (bool first = true; !interrupt.Raised(); first = false) {
-        if (!first) {
-            // One tick of the form's 5 s timer, in short steps so that Ctrl-C is seen.
-            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStatsPeriodMs);
-            while (!interrupt.Raised() && std::chrono::steady_clock::now() < due)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-            if (interrupt.Raised())
-                break;
-            std::fputc('\n', io.out);
-        }
-        std::string failure;
-        bool read = document.GetLineStatistics(failure) && document.GetLinkStatistics(failure, 1) &&
-                    (document.GetLinks() != 2 || document.GetLinkStatistics(failure, 2));
-        if (!read) {
-            if (!failure.empty())
-                ui.ShowMessage(failure);
-            result = kExitFailure;
-            break;
-        }
-        for (const connection::StatisticsBlock& block : connection::BuildStatisticsTexts(
-                 document.GetLineStats(), document.GetLinkStats(1), document.GetLinkStats(2))) {
-            std::fprintf(io.out, "%.*s\n", static_cast<int>(block.heading.size()), block.heading.data());
-            for (const connection::StatisticsField& field : block.fields)
-                PrintField(io, "  " + std::string(field.label), field.text);
-        }
-        std::fflush(io.out);
-        if (!watch)
-            break;
-    }
-    document.Close();
-    return result;
+    std::fflush(io.out);
+    return true;
 }
 
-int RunConfig(std::span<const std::string_view> args, const CommandIo& io)
+// One tick of the form's 5 s timer, in short steps so that Ctrl-C is seen; false on Ctrl-C.
+bool WaitForNextTick(const InterruptFlag& interrupt)
 {
-    if (WantsHelp(args, io, kConfigUsage))
-        return kExitSuccess;
-    if (!args.empty())
-        return Usage(io, "config", "no arguments", kConfigUsage);
-    if (!EnsureDriver(io, "config"))
-        return kExitFailure;
-    CliAdapterUi ui(io);
-    connection::CTovikMonDoc document(ui);
-    if (!OpenAdapterDocument(document, io, "config")) {
-        document.Close();
-        return kExitFailure;
-    }
-    const connection::ConfigurationTexts texts = document.GetConfiguration();
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStatsPeriodMs);
+    while (!interrupt.Raised() && std::chrono::steady_clock::now() < due)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    return !interrupt.Raised();
+}
+
+void PrintConfiguration(const CommandIo& io, const connection::ConfigurationTexts& texts)
+{
     PrintField(io, "Switch Type:", texts.switchType);
     // As the configuration page: terminal management only for an AT&T switch.
     if (texts.switchType.find(connection::kAttMarker) != std::string::npos)
@@ -306,27 +228,103 @@ int RunConfig(std::span<const std::string_view> args, const CommandIo& io)
     std::fputs("Link 2 ISDN Configuration\n", io.out);
     PrintField(io, "  Telephone:", texts.phone2);
     PrintField(io, "  SPID:", texts.spid2);
-    document.Close();
+}
+
+}  // namespace
+
+int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
+{
+    const Arguments arguments(args, kCaptureOptions, OperandRule::None);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kCaptureUsage);
+    CaptureOptions options;
+    if (const std::optional<int> usage = ReadCaptureOptions(arguments, io, options))
+        return *usage;
+
+    CliTraceView view(io.out);
+    AdapterSession session(io, "capture");
+    if (!options.savePath.empty())
+        session.Ui().SaveCaptureAs(options.savePath, options.saveText);
+    session.ShowTraceView(view);
+    if (!session.Open())
+        return kExitFailure;
+    const int result = StartTrace(session, options) ? ShowRecords(session, view, options) : kExitFailure;
+    return CloseCapture(session, options, result);
+}
+
+int RunStatus(std::span<const std::string_view> args, const CommandIo& io)
+{
+    const Arguments arguments(args, {}, OperandRule::None);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kStatusUsage);
+    if (arguments.Unexpected())
+        return UsageError(io, "tovik status", "no arguments", kStatusUsage);
+    AdapterSession session(io, "status");
+    if (!session.Open())
+        return kExitFailure;
+    std::string t[7];
+    std::string failure;
+    // As the card status window reads it: both links.
+    session.Document().GetCardStatus(failure, 2,
+                                     connection::CardStatusTexts{&t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6]});
+    if (!failure.empty())
+        session.Ui().ShowMessage(connection::kCardNotRespondingText);
+    PrintCardStatus(io, t);
+    return failure.empty() ? kExitSuccess : kExitFailure;
+}
+
+int RunStats(std::span<const std::string_view> args, const CommandIo& io)
+{
+    const Arguments arguments(args, kStatsOptions, OperandRule::None);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kStatsUsage);
+    if (arguments.Unexpected())
+        return UsageError(io, "tovik stats", "unknown argument '" + std::string(*arguments.Unexpected()) + "'",
+                          kStatsUsage);
+    const bool watch = arguments.Has("--watch");
+    AdapterSession session(io, "stats");
+    if (!session.Open())
+        return kExitFailure;
+    InterruptFlag interrupt;
+    for (bool first = true; !interrupt.Raised(); first = false) {
+        if (!first) {
+            if (!WaitForNextTick(interrupt))
+                break;
+            std::fputc('\n', io.out);
+        }
+        if (!PrintStatistics(session, io))
+            return kExitFailure;
+        if (!watch)
+            break;
+    }
+    return kExitSuccess;
+}
+
+int RunConfig(std::span<const std::string_view> args, const CommandIo& io)
+{
+    const Arguments arguments(args, {}, OperandRule::None);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kConfigUsage);
+    if (arguments.Unexpected())
+        return UsageError(io, "tovik config", "no arguments", kConfigUsage);
+    AdapterSession session(io, "config");
+    if (!session.Open())
+        return kExitFailure;
+    PrintConfiguration(io, session.Document().GetConfiguration());
     return kExitSuccess;
 }
 
 int RunDiag(std::span<const std::string_view> args, const CommandIo& io)
 {
-    if (WantsHelp(args, io, kDiagUsage))
-        return kExitSuccess;
-    if (args.size() != 1)
-        return Usage(io, "diag", "one output file", kDiagUsage);
-    if (!EnsureDriver(io, "diag"))
+    const Arguments arguments(args, {}, OperandRule::Allowed);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kDiagUsage);
+    if (arguments.Unexpected() || arguments.Operands().size() != 1)
+        return UsageError(io, "tovik diag", "one output file", kDiagUsage);
+    AdapterSession session(io, "diag");
+    if (!session.Open())
         return kExitFailure;
-    CliAdapterUi ui(io);
-    connection::CTovikMonDoc document(ui);
-    if (!OpenAdapterDocument(document, io, "diag")) {
-        document.Close();
-        return kExitFailure;
-    }
-    bool written = document.WriteDiagnostics(std::string(args[0]));
-    document.Close();
-    return written ? kExitSuccess : kExitFailure;
+    return session.Document().WriteDiagnostics(std::string(arguments.Operands()[0])) ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace tovik::cli

@@ -2,7 +2,10 @@
 
 #include "connection/ConnectionTexts.h"
 #include "connection/TraceSaving.h"
+#include "driver/FennTavDriver.h"
 #include "platform/TextFormat.h"
+
+#include <utility>
 
 namespace tovik::cli {
 namespace {
@@ -91,16 +94,42 @@ void CliTraceView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::H
     ++m_printed;
 }
 
-bool OpenAdapterDocument(connection::CTovikMonDoc& document, const CommandIo& io, std::string_view command)
+AdapterSession::AdapterSession(const CommandIo& io, std::string_view command)
+    : m_io(io), m_command(command), m_ui(io), m_document(m_ui)
 {
-    std::string failure;
-    if (!document.OpenAdapter(failure)) {
-        std::fprintf(io.err, "tovik %.*s: the adapter could not be opened%s%s\n", static_cast<int>(command.size()),
-                     command.data(), failure.empty() ? "" : ": ", failure.c_str());
+}
+
+AdapterSession::~AdapterSession()
+{
+    Close();
+}
+
+void AdapterSession::Complain(std::string_view text) const
+{
+    std::fprintf(m_io.err, "tovik %.*s: %.*s\n", static_cast<int>(m_command.size()), m_command.data(),
+                 static_cast<int>(text.size()), text.data());
+}
+
+bool AdapterSession::Open()
+{
+    if (!driver::EnsureEmbeddedFennTavDriver()) {
+        Complain("the simulated adapter cannot serve \\\\.\\FENNTAV");
         return false;
     }
-    document.ReadConfiguration();
+    std::string failure;
+    if (!m_document.OpenAdapter(failure)) {
+        Complain("the adapter could not be opened" + (failure.empty() ? std::string() : ": " + failure));
+        return false;
+    }
+    m_document.ReadConfiguration();
     return true;
+}
+
+void AdapterSession::Close()
+{
+    if (std::exchange(m_closed, true))
+        return;
+    m_document.Close();
 }
 
 }  // namespace tovik::cli

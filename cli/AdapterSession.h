@@ -60,8 +60,34 @@ private:
 // One row of the trace list: the thirteen columns of a record.
 std::string FormatListRow(const trace::CTraceBuffer& buffer, int index);
 
-// Opens the adapter as the program does (registration, selection, connection, configuration).
-// False after printing why.
-bool OpenAdapterDocument(connection::CTovikMonDoc& document, const CommandIo& io, std::string_view command);
+// The adapter document of one command, on the embedded simulated adapter unless the registry
+// names another driver. Open opens it as the program does (registration, selection, connection,
+// configuration); it is closed, the capture saved or deleted, when the session goes or at Close.
+class AdapterSession {
+public:
+    AdapterSession(const CommandIo& io, std::string_view command);
+    ~AdapterSession();
+    AdapterSession(const AdapterSession&) = delete;
+    AdapterSession& operator=(const AdapterSession&) = delete;
+
+    // Before Open: the view that prints the trace (it must outlive the session).
+    void ShowTraceView(CliTraceView& view) { view.Show(m_document); }
+    // False after printing why.
+    bool Open();
+    // Closes the document now; later calls and the destructor do nothing.
+    void Close();
+
+    connection::CTovikMonDoc& Document() { return m_document; }
+    CliAdapterUi& Ui() { return m_ui; }
+    // Prints "tovik COMMAND: text" on standard error.
+    void Complain(std::string_view text) const;
+
+private:
+    const CommandIo& m_io;
+    std::string_view m_command;
+    CliAdapterUi m_ui;
+    connection::CTovikMonDoc m_document;
+    bool m_closed = false;
+};
 
 }  // namespace tovik::cli

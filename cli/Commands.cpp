@@ -2,6 +2,8 @@
 
 #include "cli/CliOutput.h"
 
+#include "ProgramVersion.h"
+
 #include <array>
 
 namespace tovik::cli {
@@ -32,7 +34,7 @@ void PrintUsage(std::FILE* stream)
                      command.name.data(), static_cast<int>(command.synopsis.size()), command.synopsis.data(),
                      static_cast<int>(command.summary.size()), command.summary.data());
     }
-    std::fputs("\n'tovik COMMAND --help' describes one command.\n", stream);
+    std::fputs("\n'tovik COMMAND --help' describes one command; 'tovik --version' names the version.\n", stream);
 }
 
 }  // namespace
@@ -51,6 +53,10 @@ int RunTovik(std::span<const std::string_view> argv, const CommandIo& io)
     std::string_view name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(io.out);
+        return kExitSuccess;
+    }
+    if (name == "--version") {
+        std::fprintf(io.out, "tovik (%s) %s\n", listing::kProgramName, listing::kProgramVersion);
         return kExitSuccess;
     }
     for (const Command& command : kCommands) {

@@ -1,5 +1,6 @@
 // tovik list / decode / export: the text listing and the extended listing of a trace log, on
 // standard output or as the pair of files that the program saves.
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 
 #include "platform/MessageHooks.h"
@@ -45,36 +46,25 @@ constexpr const char kExportUsage[] =
     "the extended file is removed and the exit status is 1. A truncated extended listing (an entry\n"
     "too large for its buffer) keeps what was listed and exits with 0.\n";
 
-bool IsHelp(std::string_view arg)
-{
-    return arg == "--help" || arg == "-h";
-}
-
-// The operands of a command that takes exactly count of them and no options; none on a usage error.
+// The operands of a command that takes exactly count of them and no options; none when the
+// command ends here (its help, or a usage error), with the exit status.
 std::optional<std::vector<std::string>> Operands(std::span<const std::string_view> args, std::size_t count,
                                                  const char* usage, const CommandIo& io, int& status)
 {
-    std::vector<std::string> operands;
-    for (std::string_view arg : args) {
-        if (IsHelp(arg)) {
-            std::fputs(usage, io.out);
-            status = kExitSuccess;
-            return std::nullopt;
-        }
-        if (arg.starts_with("-") && arg.size() > 1) {
-            std::fprintf(io.err, "tovik: unknown option '%.*s'\n", static_cast<int>(arg.size()), arg.data());
-            std::fputs(usage, io.err);
-            status = kExitUsage;
-            return std::nullopt;
-        }
-        operands.emplace_back(arg);
-    }
-    if (operands.size() != count) {
-        std::fputs(usage, io.err);
-        status = kExitUsage;
+    const Arguments arguments(args, {}, OperandRule::Allowed);
+    if (arguments.WantsHelp()) {
+        status = PrintHelp(io, usage);
         return std::nullopt;
     }
-    return operands;
+    if (arguments.Unexpected()) {
+        status = UsageError(io, "tovik", "unknown option '" + std::string(*arguments.Unexpected()) + "'", usage);
+        return std::nullopt;
+    }
+    if (arguments.Operands().size() != count) {
+        status = UsageError(io, "tovik", {}, usage);
+        return std::nullopt;
+    }
+    return std::vector<std::string>(arguments.Operands().begin(), arguments.Operands().end());
 }
 
 listing::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)

@@ -1,4 +1,5 @@
 // tovik records [--json] FILE.log: every accepted record as the record objects see it.
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 
@@ -20,6 +21,8 @@ constexpr const char kRecordsUsage[] =
     "Prints every record of a trace log as the program sees it: one block per record, or with\n"
     "--json one JSON object per line. A file that breaks a rule prints the records before the\n"
     "fault, then the reason on standard error, and exits with 1.\n";
+
+constexpr OptionSpec kRecordsOptions[] = {{"--json"}};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -147,29 +150,16 @@ void PrintRuleMessage(const CommandIo& io, tracefile::RecordRule rule)
 
 int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
 {
-    bool json = false;
-    std::string_view path;
-    for (std::string_view arg : args) {
-        if (arg == "--json") {
-            json = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kRecordsUsage, io.out);
-            return kExitSuccess;
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            std::fprintf(io.err, "tovik records: unknown option '%.*s'\n%s", static_cast<int>(arg.size()), arg.data(),
-                         kRecordsUsage);
-            return kExitUsage;
-        } else if (path.empty()) {
-            path = arg;
-        } else {
-            std::fputs(kRecordsUsage, io.err);
-            return kExitUsage;
-        }
-    }
-    if (path.empty()) {
-        std::fputs(kRecordsUsage, io.err);
-        return kExitUsage;
-    }
+    const Arguments arguments(args, kRecordsOptions, OperandRule::Allowed);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kRecordsUsage);
+    if (arguments.Unexpected())
+        return UsageError(io, "tovik records", "unknown option '" + std::string(*arguments.Unexpected()) + "'",
+                          kRecordsUsage);
+    if (arguments.Operands().size() != 1)
+        return UsageError(io, "tovik records", {}, kRecordsUsage);
+    const bool json = arguments.Has("--json");
+    const std::string_view path = arguments.Operands()[0];
 
     const std::string pathText(path);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pathText.c_str(), "rb"));

@@ -1,4 +1,5 @@
 // tovik simulate [--seconds N] [--layer1] OUT.log: N seconds of the simulated line, as a trace log.
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 
 #include "driver/DriverClient.h"
@@ -8,8 +9,8 @@
 #include "platform/ByteOrder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace tovik::cli {
@@ -43,47 +44,42 @@ platform::ErrorCode ReadAnswer(const driver::DriverClient& client, std::uint32_t
     }
 }
 
-}  // namespace
+constexpr OptionSpec kSimulateOptions[] = {{"--seconds", true}, {"--layer1"}};
 
-int RunSimulate(std::span<const std::string_view> args, const CommandIo& io)
-{
+struct SimulateOptions {
     std::uint32_t seconds = kDefaultSeconds;
     bool layer1 = false;
-    std::string_view output;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kSimulateUsage, io.out);
-            return kExitSuccess;
-        }
-        if (arg == "--layer1") {
-            layer1 = true;
-        } else if (arg == "--seconds") {
-            std::string_view value = i + 1 < args.size() ? args[++i] : std::string_view();
-            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() || seconds == 0 ||
-                seconds > kMostSeconds) {
-                std::fprintf(io.err, "tovik simulate: --seconds wants a number from 1 to %u\n%s", kMostSeconds,
-                             kSimulateUsage);
-                return kExitUsage;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(io.err, "tovik simulate: unknown option '%.*s'\n%s", static_cast<int>(arg.size()), arg.data(),
-                         kSimulateUsage);
-            return kExitUsage;
-        } else if (output.empty()) {
-            output = arg;
-        } else {
-            std::fprintf(io.err, "tovik simulate: one output file only\n%s", kSimulateUsage);
-            return kExitUsage;
-        }
-    }
-    if (output.empty()) {
-        std::fputs(kSimulateUsage, io.err);
-        return kExitUsage;
-    }
+    std::string output;
+};
 
-    // The registry's adapter and line, with the traffic scenario at full speed and no faults.
+int SimulateUsageError(const CommandIo& io, std::string_view problem)
+{
+    return UsageError(io, "tovik simulate", problem, kSimulateUsage);
+}
+
+// The options of tovik simulate, or the exit status of a usage error.
+std::optional<int> ReadSimulateOptions(const Arguments& arguments, const CommandIo& io, SimulateOptions& options)
+{
+    if (arguments.Unexpected())
+        return SimulateUsageError(io, "unknown option '" + std::string(*arguments.Unexpected()) + "'");
+    for (std::string_view value : arguments.Values("--seconds")) {
+        const auto seconds = ParseNumber(value, 1, kMostSeconds);
+        if (!seconds)
+            return SimulateUsageError(io, "--seconds wants a number from 1 to " + std::to_string(kMostSeconds));
+        options.seconds = *seconds;
+    }
+    options.layer1 = arguments.Has("--layer1");
+    if (arguments.Operands().size() > 1)
+        return SimulateUsageError(io, "one output file only");
+    if (arguments.Operands().empty())
+        return SimulateUsageError(io, {});
+    options.output = arguments.Operands()[0];
+    return std::nullopt;
+}
+
+// The registry's adapter and line, with the traffic scenario at full speed and no faults.
+driver::DriverConfig SimulatedLineConfig()
+{
     driver::DriverConfig config = driver::LoadDriverConfig();
     config.scenario = driver::ScenarioKind::Calls;
     config.replayFile.clear();
@@ -91,65 +87,111 @@ int RunSimulate(std::span<const std::string_view> args, const CommandIo& io)
     config.faults = driver::FaultConfig{};
     if (config.adapters.empty())
         config.adapters = driver::DefaultDriverConfig().adapters;
-    platform::ErrorCode error = 0;
-    driver::InstalledDriver installed = driver::InstallFennTavDriver(config, &error);
-    if (!installed.registration.IsValid())
-        return Fail(io, "cannot serve the device \\\\.\\FENNTAV", error);
+    return config;
+}
 
-    std::string path(output);
-    driver::TraceRecorder recorder;
-    if (!recorder.Create(path)) {
-        std::fprintf(io.err, "tovik simulate: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-        return kExitFailure;
-    }
+int WriteFailure(const CommandIo& io, const char* what, const std::string& path)
+{
+    std::fprintf(io.err, "tovik simulate: cannot %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+    return kExitFailure;
+}
 
-    driver::DriverClient client;
+// The first adapter of the driver, opened straight through the device, with its trace switched
+// on: the D channel and ASCII, and layer 1 when asked.
+class TracedAdapter {
+public:
+    // 0, or the exit status after the failure was printed.
+    int Open(const CommandIo& io, bool layer1);
+    // Appends the trace events up to line time end (hundredths of a second); 0 or the exit status.
+    int Record(const CommandIo& io, driver::TraceRecorder& recorder, std::uint32_t end, const std::string& path);
+    // Switches the trace off and lets the adapter and the device go.
+    void Close();
+
+private:
+    driver::DriverClient m_client;
+    std::uint32_t m_connection = 0;
+};
+
+int TracedAdapter::Open(const CommandIo& io, bool layer1)
+{
     std::uint32_t registration = 0;
     std::vector<std::string> names;
-    std::uint32_t connection = 0;
     std::uint32_t response = 0;
     driver::ReadMessage answer;
-    if ((error = client.Open()))
+    platform::ErrorCode error = 0;
+    if ((error = m_client.Open()))
         return Fail(io, "cannot open the device", error);
-    if ((error = client.Register(registration, names)) || names.empty())
+    if ((error = m_client.Register(registration, names)) || names.empty())
         return Fail(io, "registration failed", error);
-    if ((error = client.OpenAdapter(names[0], connection, response)) || response != 0)
+    if ((error = m_client.OpenAdapter(names[0], m_connection, response)) || response != 0)
         return Fail(io, "cannot open the adapter", error ? error : response);
     auto gsmOpen = driver::GsmMessage(tav::kGsmOpen);
-    if ((error = client.Write(connection, gsmOpen, tav::kGsmHeaderSize)) ||
-        (error = ReadAnswer(client, connection, answer)))
+    if ((error = m_client.Write(m_connection, gsmOpen, tav::kGsmHeaderSize)) ||
+        (error = ReadAnswer(m_client, m_connection, answer)))
         return Fail(io, "the adapter did not answer the GSM open", error);
-    std::uint32_t mask = tav::kTraceMaskDChannel | tav::kTraceMaskAscii | (layer1 ? tav::kTraceMaskLayer1 : 0);
-    if ((error = client.Write(connection, driver::TraceControlMessage(mask), tav::kTraceControlHeaderSize)) ||
-        (error = ReadAnswer(client, connection, answer)) || answer.Status() != 0)
+    const std::uint32_t mask =
+        tav::kTraceMaskDChannel | tav::kTraceMaskAscii | (layer1 ? tav::kTraceMaskLayer1 : 0);
+    if ((error = m_client.Write(m_connection, driver::TraceControlMessage(mask), tav::kTraceControlHeaderSize)) ||
+        (error = ReadAnswer(m_client, m_connection, answer)) || answer.Status() != 0)
         return Fail(io, "the adapter did not start its trace", error ? error : answer.Status());
+    return 0;
+}
 
-    const std::uint32_t end = seconds * 100;
+int TracedAdapter::Record(const CommandIo& io, driver::TraceRecorder& recorder, std::uint32_t end,
+                          const std::string& path)
+{
     for (;;) {
         driver::ReadMessage message;
-        if ((error = client.Read(connection, message, driver::kRequestTimeoutMs)))
+        if (platform::ErrorCode error = m_client.Read(m_connection, message, driver::kRequestTimeoutMs))
             return Fail(io, "reading the trace failed", error);
         if (!tav::IsTraceEvent(message.Type()))
             continue;
         if (ReadLe32(message.bytes.data() + driver::kEventOffTime) >= end)
-            break;
-        if (!recorder.Append(message.bytes, message.dataLength) && recorder.Failed()) {
-            std::fprintf(io.err, "tovik simulate: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-            return kExitFailure;
-        }
+            return 0;
+        if (!recorder.Append(message.bytes, message.dataLength) && recorder.Failed())
+            return WriteFailure(io, "write", path);
     }
+}
 
-    client.Write(connection, driver::TraceControlMessage(0), tav::kTraceControlHeaderSize);
-    client.Write(connection, driver::GsmMessage(tav::kGsmClose), tav::kGsmHeaderSize);
-    client.CloseAdapter(connection, response);
-    client.Unregister();
-    client.Close();
-    if (!recorder.Close()) {
-        std::fprintf(io.err, "tovik simulate: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return kExitFailure;
-    }
+void TracedAdapter::Close()
+{
+    std::uint32_t response = 0;
+    m_client.Write(m_connection, driver::TraceControlMessage(0), tav::kTraceControlHeaderSize);
+    m_client.Write(m_connection, driver::GsmMessage(tav::kGsmClose), tav::kGsmHeaderSize);
+    m_client.CloseAdapter(m_connection, response);
+    m_client.Unregister();
+    m_client.Close();
+}
+
+}  // namespace
+
+int RunSimulate(std::span<const std::string_view> args, const CommandIo& io)
+{
+    const Arguments arguments(args, kSimulateOptions, OperandRule::Allowed);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, kSimulateUsage);
+    SimulateOptions options;
+    if (const std::optional<int> usage = ReadSimulateOptions(arguments, io, options))
+        return *usage;
+
+    platform::ErrorCode error = 0;
+    driver::InstalledDriver installed = driver::InstallFennTavDriver(SimulatedLineConfig(), &error);
+    if (!installed.registration.IsValid())
+        return Fail(io, "cannot serve the device \\\\.\\FENNTAV", error);
+    driver::TraceRecorder recorder;
+    if (!recorder.Create(options.output))
+        return WriteFailure(io, "create", options.output);
+
+    TracedAdapter adapter;
+    if (int failed = adapter.Open(io, options.layer1))
+        return failed;
+    if (int failed = adapter.Record(io, recorder, options.seconds * 100, options.output))
+        return failed;
+    adapter.Close();
+    if (!recorder.Close())
+        return WriteFailure(io, "write", options.output);
     std::fprintf(io.out, "%llu records, %u seconds of line time, in %s\n",
-                 static_cast<unsigned long long>(recorder.RecordCount()), seconds, path.c_str());
+                 static_cast<unsigned long long>(recorder.RecordCount()), options.seconds, options.output.c_str());
     return kExitSuccess;
 }
 

@@ -243,7 +243,10 @@ TEST(AdapterOpening, FileOpenAgainKeepsTheConnectionAndTheCapture)
     fixture.Driver().Tap().Clear();
     fixture.Doc().OnFileOpen();
     EXPECT_EQ(fixture.Doc().GetCaptureFilePath(), capture);
-    EXPECT_TRUE(fixture.SentOperations().empty()) << "no second registration";
+    // The monitor thread's reads go on meanwhile; nothing else is sent.
+    std::vector<std::uint32_t> operations = fixture.SentOperations();
+    std::erase(operations, std::uint32_t{tav::kOpRead});
+    EXPECT_TRUE(operations.empty()) << "no second registration";
     EXPECT_TRUE(fixture.Doc().IsConnectionOpen());
 }
 

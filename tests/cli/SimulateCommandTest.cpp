@@ -1,15 +1,15 @@
 // tovik simulate: the simulated line recorded through the device into a trace log.
 
-#include "tests/driver/DriverTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include "cli/Commands.h"
+#include "driver/FennTavDriver.h"
 #include "platform/Registry.h"
 #include "tracefile/RecordReader.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -17,31 +17,11 @@
 namespace tovik::test {
 namespace {
 
-struct Output {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(std::FILE* file)
+// tovik simulate with args, through the command table.
+clitest::RunResult Simulate(std::vector<std::string_view> args)
 {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file))
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
-Output Simulate(std::vector<std::string_view> args)
-{
-    cli::CommandIo io{std::tmpfile(), std::tmpfile()};
-    Output output;
-    output.status = cli::RunSimulate(args, io);
-    output.out = Drain(io.out);
-    output.err = Drain(io.err);
-    return output;
+    args.insert(args.begin(), "simulate");
+    return clitest::RunCli(args);
 }
 
 class SimulateCommand : public ::testing::Test {
@@ -103,7 +83,7 @@ protected:
 TEST_F(SimulateCommand, RecordsTheLineIntoATraceLog)
 {
     std::string path = m_dir.File("sim.log").string();
-    Output output = Simulate({"--seconds", "120", path});
+    clitest::RunResult output = Simulate({"--seconds", "120", path});
     ASSERT_EQ(output.status, cli::kExitSuccess) << output.err;
     Log log = Read(path);
     EXPECT_TRUE(log.clean);
@@ -140,38 +120,28 @@ TEST_F(SimulateCommand, UsageErrors)
         {path, path},
     };
     for (const auto& args : cases) {
-        Output output = Simulate(args);
+        clitest::RunResult output = Simulate(args);
         EXPECT_EQ(output.status, cli::kExitUsage) << (args.empty() ? "" : args[0]);
         EXPECT_NE(output.err.find("usage: tovik simulate"), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    Output help = Simulate({"--help"});
+    clitest::RunResult help = Simulate({"--help"});
     EXPECT_EQ(help.status, cli::kExitSuccess);
     EXPECT_NE(help.out.find("usage: tovik simulate"), std::string::npos);
 }
 
 TEST_F(SimulateCommand, Failures)
 {
-    Output unwritable = Simulate({"--seconds", "5", m_dir.File("no/such/dir.log").string()});
+    clitest::RunResult unwritable = Simulate({"--seconds", "5", m_dir.File("no/such/dir.log").string()});
     EXPECT_EQ(unwritable.status, cli::kExitFailure);
     EXPECT_NE(unwritable.err.find("cannot create"), std::string::npos);
 
     // The device already served by another driver of this process.
-    DriverSession other(FastConfig(), false);
-    Output taken = Simulate({"--seconds", "5", m_dir.File("taken.log").string()});
+    driver::InstalledDriver other = driver::InstallFennTavDriver(driver::DefaultDriverConfig());
+    ASSERT_TRUE(other.registration.IsValid());
+    clitest::RunResult taken = Simulate({"--seconds", "5", m_dir.File("taken.log").string()});
     EXPECT_EQ(taken.status, cli::kExitFailure);
     EXPECT_NE(taken.err.find("FENNTAV"), std::string::npos);
-}
-
-TEST_F(SimulateCommand, ThroughTheCommandTable)
-{
-    std::string path = m_dir.File("table.log").string();
-    cli::CommandIo io{std::tmpfile(), std::tmpfile()};
-    const std::vector<std::string_view> argv = {"tovik", "simulate", "--seconds", "3", path};
-    EXPECT_EQ(cli::RunTovik(argv, io), cli::kExitSuccess);
-    std::fclose(io.out);
-    std::fclose(io.err);
-    EXPECT_TRUE(Read(path).clean);
 }
 
 }  // namespace
