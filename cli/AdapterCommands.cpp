@@ -91,6 +91,19 @@ constexpr OptionSpec kCaptureOptions[] = {
 };
 constexpr OptionSpec kStatsOptions[] = {{"--watch"}};
 
+// For a command without arguments: the exit status when its help was asked for or it was given
+// any; none when it goes on.
+std::optional<int> RefuseArguments(std::span<const std::string_view> args, const CommandIo& io, std::string_view who,
+                                   const char* usage)
+{
+    const Arguments arguments(args, {}, OperandRule::None);
+    if (arguments.WantsHelp())
+        return PrintHelp(io, usage);
+    if (arguments.Unexpected())
+        return UsageError(io, who, "no arguments", usage);
+    return std::nullopt;
+}
+
 int CaptureUsageError(const CommandIo& io, std::string_view problem)
 {
     return UsageError(io, "tovik capture", problem, kCaptureUsage);
@@ -254,11 +267,8 @@ int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
 
 int RunStatus(std::span<const std::string_view> args, const CommandIo& io)
 {
-    const Arguments arguments(args, {}, OperandRule::None);
-    if (arguments.WantsHelp())
-        return PrintHelp(io, kStatusUsage);
-    if (arguments.Unexpected())
-        return UsageError(io, "tovik status", "no arguments", kStatusUsage);
+    if (const std::optional<int> ended = RefuseArguments(args, io, "tovik status", kStatusUsage))
+        return *ended;
     AdapterSession session(io, "status");
     if (!session.Open())
         return kExitFailure;
@@ -302,11 +312,8 @@ int RunStats(std::span<const std::string_view> args, const CommandIo& io)
 
 int RunConfig(std::span<const std::string_view> args, const CommandIo& io)
 {
-    const Arguments arguments(args, {}, OperandRule::None);
-    if (arguments.WantsHelp())
-        return PrintHelp(io, kConfigUsage);
-    if (arguments.Unexpected())
-        return UsageError(io, "tovik config", "no arguments", kConfigUsage);
+    if (const std::optional<int> ended = RefuseArguments(args, io, "tovik config", kConfigUsage))
+        return *ended;
     AdapterSession session(io, "config");
     if (!session.Open())
         return kExitFailure;

@@ -103,19 +103,25 @@ void CTovikMonDoc::AddTraceView(docview::View& view, trace::TraceRecordTarget& t
 {
     auto known = std::find_if(m_traceViews.begin(), m_traceViews.end(),
                               [&](const TraceViewEntry& entry) { return entry.view == &view; });
-    if (known != m_traceViews.end())
-        known->target = &target;
-    else
-        m_traceViews.push_back(TraceViewEntry{&view, &target});
+    if (known != m_traceViews.end()) {
+        if (known->target == &target)
+            return;
+        // A view that registers again with another target goes to the back with it.
+        ReleaseTraceView(view);
+    }
+    m_traceViews.push_back(TraceViewEntry{&view, &target});
     if (m_pTraceView || !m_pTraceBuffer)
         return;
     // A trace that runs, or waits, with nobody to take its records: this view takes them.
     const bool running = m_pTraceBuffer->IsReaderRunning();
     if (!running && !m_bTraceAwaitsView)
         return;
+    const TraceViewEntry* next = NextTraceView(nullptr);
+    if (!next)
+        return;  // not one of the document's views yet
     if (running)
         m_pTraceBuffer->StopReader();
-    TargetTraceView(NextTraceView(nullptr));
+    TargetTraceView(next);
     m_bTraceAwaitsView = false;
     m_pTraceBuffer->StartReader();
 }

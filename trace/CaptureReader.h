@@ -13,8 +13,9 @@
 // been taken the first record waits for the writer's lock to go.
 //
 // Hand-off. The reader posts each record to a TraceRecordTarget, which runs the receiver on the
-// window thread (a queued call in Qt, its own loop in the CLI and the tests), and waits until the
-// receiver acknowledges or the reader is stopped. The receiver, on the window thread:
+// window thread (a queued call in Qt, a HandOffQueue in the CLI, the benchmarks and the tests),
+// and waits until the receiver acknowledges or the reader is stopped. The receiver, on the window
+// thread:
 //
 //     if (const TraceReaderParams* params = handOff.Take()) {
 //         int index = buffer.AppendRecord(*params);
@@ -111,7 +112,7 @@ private:
     std::uint64_t m_ticket;
 };
 
-// The window that receives the records (the trace list view).
+// The window that receives the records (the trace list view that its document registered).
 class TraceRecordTarget {
 public:
     virtual ~TraceRecordTarget() = default;

@@ -227,6 +227,21 @@ TEST_F(TraceViews, ClosingTheOnlyTraceViewStopsTheReaderUntilAnotherComes)
     ExpectEveryRecordOnce(*Doc().GetTraceBuffer());
 }
 
+TEST_F(TraceViews, AViewThatComesAfterTheStartTakesTheRecordsFromTheFirst)
+{
+    OtherView other;
+    Doc().AddView(other, nullptr);
+    Doc().OnDChannelTrace();
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(Doc().GetTraceView(), nullptr);
+    QueueView late;
+    late.Show(Doc());
+    EXPECT_EQ(Doc().GetTraceView(), &late);
+    ASSERT_TRUE(PumpUntil(late, 5));
+    EXPECT_EQ(Doc().GetTraceBuffer()->GetSequence(0), 1);
+    ExpectEveryRecordOnce(*Doc().GetTraceBuffer());
+}
+
 TEST_F(TraceCommands, CardStatusOpensAndClosesItsWindow)
 {
     Doc().EnableStatsUpdate(1);
