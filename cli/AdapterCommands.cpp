@@ -8,6 +8,7 @@
 #include "connection/ConnectionTexts.h"
 #include "connection/StatisticsTexts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <chrono>
@@ -164,8 +165,9 @@ int ShowRecords(AdapterSession& session, CliTraceView& view, const CaptureOption
             session.Complain("the connection to the adapter was lost");
             return kExitFailure;
         }
-        const int limit =
-            options.count != 0 ? static_cast<int>(options.count) - shown : std::numeric_limits<int>::max();
+        const std::uint64_t left = options.count != 0 ? options.count - static_cast<std::uint32_t>(shown)
+                                                      : std::numeric_limits<std::uint64_t>::max();
+        const int limit = static_cast<int>(std::min<std::uint64_t>(left, std::numeric_limits<int>::max()));
         shown += view.RunHandOffs(std::chrono::milliseconds(kPollMs), limit);
     }
     return kExitSuccess;

@@ -108,6 +108,7 @@ public:
     void ReleaseTraceView(docview::View& view) override;
     // The view the reader hands records to, or null.
     docview::View* GetTraceView() const { return m_pTraceView; }
+
     void OnCardStatus();
     void OnInformation();
     void OnCardStatusClosed() { m_bStatusShown = 0; }
