@@ -388,6 +388,29 @@ TEST_F(CaptureReaderTest, AStopWhileAHandOffWaitsDropsItAndTheRestartHandsItOver
     EXPECT_EQ(m_buffer.GetRecordCount(), 2);
 }
 
+TEST_F(CaptureReaderTest, AHandOffBeyondTheQueuesLimitWaitsForItsNextRun)
+{
+    CaptureWriter writer(m_path);
+    const Bytes first = Ascii(1);
+    writer.Append(first);
+    ASSERT_EQ(m_buffer.StartReader(), 1);
+    ASSERT_TRUE(m_loop.WaitForPost());
+    int taken = 0;
+    const auto count = [&](const TraceReaderParams& params) {
+        ++taken;
+        m_buffer.AppendRecord(params);
+        m_buffer.AcknowledgeRecord();
+    };
+    // What the CLI does once it has shown as many records as it was asked for.
+    EXPECT_EQ(m_loop.HandOffQueue::RunPending(count, 0), 0);
+    EXPECT_EQ(m_loop.QueuedCount(), 1u);
+    EXPECT_EQ(m_loop.HandOffQueue::RunPending(count), 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(m_loop.QueuedCount(), 0u);
+    EXPECT_EQ(m_buffer.GetRecordCount(), 1);
+    EXPECT_EQ(m_loop.Dropped(), 0);
+}
+
 TEST_F(CaptureReaderTest, AReceiverThatStopsTheReaderHasStillTakenItsRecord)
 {
     CaptureWriter writer(m_path);
