@@ -41,11 +41,6 @@ Arguments::Arguments(std::span<const std::string_view> args, std::span<const Opt
     }
 }
 
-bool Arguments::UnexpectedIsOption() const
-{
-    return m_unexpected && LooksLikeOption(*m_unexpected);
-}
-
 bool Arguments::Has(std::string_view name) const
 {
     return std::any_of(m_given.begin(), m_given.end(), [&](const Given& given) { return given.name == name; });

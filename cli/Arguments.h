@@ -36,8 +36,6 @@ public:
     bool WantsHelp() const { return m_help; }
     // The first argument that is neither a known option nor an operand the command takes.
     std::optional<std::string_view> Unexpected() const { return m_unexpected; }
-    // Whether the unexpected argument looks like an option (rather than an operand).
-    bool UnexpectedIsOption() const;
 
     bool Has(std::string_view name) const;
     // Every value given for the option, in order.

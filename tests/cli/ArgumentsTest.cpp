@@ -69,7 +69,6 @@ TEST(Arguments, SortsOptionsOperandsAndTheFirstUnknown)
     EXPECT_TRUE(arguments.Has("--json"));
     EXPECT_FALSE(arguments.Has("--other"));
     EXPECT_EQ(arguments.Values("--count"), (std::vector<std::string_view>{"1", "2"}));
-    EXPECT_FALSE(arguments.UnexpectedIsOption());
 }
 
 TEST(Arguments, NumbersAreWholeAndInRange)
