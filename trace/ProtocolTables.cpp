@@ -36,6 +36,16 @@ std::string_view Find(const NameIndex& index, unsigned code)
     return code < index.size() ? index[code] : std::string_view();
 }
 
+template <std::size_t N>
+int FindByName(const std::array<ValueName, N>& table, std::string_view name)
+{
+    for (const ValueName& entry : table) {
+        if (entry.name.size() == name.size() && entry.name == name)
+            return entry.code;
+    }
+    return -1;
+}
+
 // ---- LAPD
 
 constexpr std::array<ValueName, 3> kSupervisoryFrames{{
@@ -412,6 +422,26 @@ std::string_view TeiMessageName(unsigned type)
 std::string_view MessageTypeName(unsigned type)
 {
     return Find(kMessageTypeIndex, type);
+}
+
+int SupervisoryFunctionByName(std::string_view name)
+{
+    return FindByName(kSupervisoryFrames, name);
+}
+
+int UnnumberedKeyByName(std::string_view name)
+{
+    return FindByName(kUnnumberedFrames, name);
+}
+
+int TeiMessageTypeByName(std::string_view name)
+{
+    return FindByName(kTeiMessages, name);
+}
+
+int MessageTypeByName(std::string_view name)
+{
+    return FindByName(kMessageTypes, name);
 }
 
 std::string_view ElementName(std::uint8_t identifier)

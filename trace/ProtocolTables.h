@@ -30,8 +30,32 @@ std::string_view SupervisoryFrameName(unsigned function);
 // P/F bit does not count); empty for an unknown key.
 std::string_view UnnumberedFrameName(unsigned key);
 
+// Supervisory functions and unnumbered keys by name.
+inline constexpr unsigned kSupervisoryRr = 0;
+inline constexpr unsigned kSupervisoryRnr = 1;
+inline constexpr unsigned kSupervisoryRej = 2;
+inline constexpr unsigned kUnnumberedUi = 0x00;
+inline constexpr unsigned kUnnumberedDm = 0x03;
+inline constexpr unsigned kUnnumberedDisc = 0x10;
+inline constexpr unsigned kUnnumberedUa = 0x18;
+inline constexpr unsigned kUnnumberedSabme = 0x1B;
+inline constexpr unsigned kUnnumberedFrmr = 0x21;
+inline constexpr unsigned kUnnumberedXid = 0x2B;
+
+// SAPI and TEI values with a meaning of their own.
+inline constexpr int kSapiCallControl = 0;
+inline constexpr int kSapiManagement = 63;
+inline constexpr int kTeiBroadcast = 127;
+
 // TEI management message by its type octet, 1 to 7; empty otherwise.
 std::string_view TeiMessageName(unsigned type);
+inline constexpr unsigned kTeiRequest = 1;
+inline constexpr unsigned kTeiAssigned = 2;
+inline constexpr unsigned kTeiDenied = 3;
+inline constexpr unsigned kTeiCheckRequest = 4;
+inline constexpr unsigned kTeiCheckResponse = 5;
+inline constexpr unsigned kTeiRemove = 6;
+inline constexpr unsigned kTeiVerify = 7;
 inline constexpr platform::LineFormat kTeiMessageFormat("ID_%s R:%.5u A:%.3d");  // name, Ri, Ai
 
 // ---- Q.931 message header ----------------------------------------------------------------------
@@ -48,6 +72,31 @@ inline constexpr platform::LineFormat kReservedMessageFormat("Reserved L3 msg %0
 
 // Message name by message type (bits 0-6 of the type octet); empty for a type without a name.
 std::string_view MessageTypeName(unsigned type);
+
+// Message types that call analysis follows.
+inline constexpr unsigned kMessageAlerting = 0x01;
+inline constexpr unsigned kMessageCallProceeding = 0x02;
+inline constexpr unsigned kMessageProgress = 0x03;
+inline constexpr unsigned kMessageSetup = 0x05;
+inline constexpr unsigned kMessageConnect = 0x07;
+inline constexpr unsigned kMessageSetupAcknowledge = 0x0D;
+inline constexpr unsigned kMessageConnectAcknowledge = 0x0F;
+inline constexpr unsigned kMessageDisconnect = 0x45;
+inline constexpr unsigned kMessageRestart = 0x46;
+inline constexpr unsigned kMessageRelease = 0x4D;
+inline constexpr unsigned kMessageRestartAcknowledge = 0x4E;
+inline constexpr unsigned kMessageReleaseComplete = 0x5A;
+inline constexpr unsigned kMessageStatusEnquiry = 0x75;
+inline constexpr unsigned kMessageInformation = 0x7B;
+inline constexpr unsigned kMessageStatus = 0x7D;
+
+// ---- Reverse lookups, for readers of the stored texts -----------------------------------------
+
+// The code whose name is exactly the text, or -1.
+int SupervisoryFunctionByName(std::string_view name);
+int UnnumberedKeyByName(std::string_view name);
+int TeiMessageTypeByName(std::string_view name);
+int MessageTypeByName(std::string_view name);
 
 // ---- Information element entries -------------------------------------------------------------
 
@@ -120,6 +169,11 @@ std::string_view BearerRateSuffix(unsigned rate);
 // Cause: "(value) text"; a value without a text shows kUndefinedText.
 inline constexpr platform::LineFormat kCauseFormat("(%d) %s");
 std::string_view CauseText(unsigned value);
+inline constexpr unsigned kCauseNormalClearing = 16;
+inline constexpr unsigned kCauseNonSelectedUserClearing = 26;
+inline constexpr unsigned kCauseNormalUnspecified = 31;
+inline constexpr unsigned kCauseMessageTypeNotCompatible = 98;
+inline constexpr unsigned kCauseMessageNotCompatible = 101;
 
 std::string_view CallStateName(unsigned state);
 

@@ -18,6 +18,7 @@ Bytes CommonHeader(std::uint16_t type, std::uint32_t total, const RecordHead& he
     bytes[tracefile::kOffHour] = head.hour;
     bytes[tracefile::kOffMinute] = head.minute;
     bytes[tracefile::kOffSecond] = head.second;
+    bytes[tracefile::kOffHundredths] = head.hundredths;
     bytes[tracefile::kOffBChannel] = head.bChannel;
     bytes[tracefile::kOffLine] = head.line;
     return bytes;

@@ -17,6 +17,7 @@ struct RecordHead {
     std::uint8_t second = 30;
     std::uint8_t bChannel = 0;
     std::uint8_t line = 1;
+    std::uint8_t hundredths = 0;
 };
 
 // The file header of a log created on 18/12/26 at 09:00:00.

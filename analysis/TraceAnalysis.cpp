@@ -1,0 +1,55 @@
+#include "analysis/TraceAnalysis.h"
+
+#include "trace/CTraceBuffer.h"
+
+namespace tovik::analysis {
+namespace {
+
+constexpr std::uint32_t kHundredthsPerDay = 24u * 60 * 60 * 100;
+
+}  // namespace
+
+std::uint64_t TraceClock::Stamp(std::uint32_t hundredthsOfDay)
+{
+    if (m_started && hundredthsOfDay + kHundredthsPerDay / 2 < m_last)
+        m_dayBase += kHundredthsPerDay;
+    m_started = true;
+    m_last = hundredthsOfDay;
+    return m_dayBase + hundredthsOfDay;
+}
+
+TraceAnalysis::TraceAnalysis(std::vector<ConfiguredTerminal> terminals) : m_calls(std::move(terminals)) {}
+
+void TraceAnalysis::Follow(const CTraceBuffer& buffer)
+{
+    const int count = buffer.GetRecordCount();
+    for (int index = RecordCount(); index < count; ++index)
+        Add(*buffer.RecordAt(index));
+}
+
+void TraceAnalysis::Add(const CTraceRecord& record)
+{
+    const int index = RecordCount();
+    ReadRecordFacts(record, m_facts);
+    const std::uint64_t time = m_clock.Stamp(m_facts.hundredthsOfDay);
+    const int call = m_calls.Add(record, index, m_facts, time);
+    m_problems.Add(record, index, m_facts, time, call, m_calls.Calls());
+    m_callOfRecord.push_back(call);
+    m_timeOfRecord.push_back(time);
+}
+
+int TraceAnalysis::CallOfRecord(int index) const
+{
+    if (index < 0 || index >= RecordCount())
+        return 0;
+    return m_callOfRecord[static_cast<std::size_t>(index)];
+}
+
+std::uint64_t TraceAnalysis::TimeOfRecord(int index) const
+{
+    if (index < 0 || index >= RecordCount())
+        return 0;
+    return m_timeOfRecord[static_cast<std::size_t>(index)];
+}
+
+}  // namespace tovik::analysis
