@@ -163,19 +163,28 @@ void ProblemFinder::TeiManagement(int index, const RecordFacts& facts)
 {
     const int tei = facts.teiAction;
     switch (static_cast<unsigned>(facts.teiMessage)) {
-    case kTeiAssigned: Report(index, ProblemKind::TeiAssigned, FormatText(kTeiAssignedText, tei)); break;
+    case kTeiAssigned:
+        // A TEI given out anew starts without a data link.
+        Report(index, ProblemKind::TeiAssigned, FormatText(kTeiAssignedText, tei));
+        ForgetLinks(facts.line, tei);
+        break;
     case kTeiDenied: Report(index, ProblemKind::TeiDenied, Text(kTeiDeniedText)); break;
     case kTeiCheckRequest: Report(index, ProblemKind::TeiChecked, FormatText(kTeiCheckRequestText, tei)); break;
     case kTeiCheckResponse: Report(index, ProblemKind::TeiChecked, FormatText(kTeiCheckResponseText, tei)); break;
     case kTeiRemove:
         Report(index, ProblemKind::TeiRemoved,
                tei == kAllTeis ? Text(kAllTeisRemovedText) : FormatText(kTeiRemovedText, tei));
-        for (Link& link : m_links) {
-            if (link.line == facts.line && (tei == kAllTeis || link.tei == tei))
-                link = Link{link.line, link.sapi, link.tei};
-        }
+        ForgetLinks(facts.line, tei);
         break;
     default: break;
+    }
+}
+
+void ProblemFinder::ForgetLinks(std::uint8_t line, int tei)
+{
+    for (Link& link : m_links) {
+        if (link.line == line && (tei == kAllTeis || link.tei == tei))
+            link = Link{link.line, link.sapi, link.tei};
     }
 }
 

@@ -90,6 +90,7 @@ private:
     void DataLink(int index, const RecordFacts& facts, std::uint64_t time);
     void Layer3(const CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time, int call);
     Link& LinkOf(const RecordFacts& facts);
+    void ForgetLinks(std::uint8_t line, int tei);
     void Report(int index, ProblemKind kind, std::string text, int call = 0);
 
     std::vector<Problem> m_problems;

@@ -65,6 +65,10 @@ const ProblemCase kCases[] = {
      {Te(0, "00 81 7F"), Nt(3, "00 81 73"), Te(400, "00 81 53"), Nt(403, "00 81 73"), Te(500, "00 81 7F"),
       Nt(503, "00 81 73")},
      {}},
+    {"SABME after the TEI was assigned anew is no re-establishment",
+     {Te(0, "00 81 7F"), Nt(3, "00 81 73"), Nt(400, "FE FF 03 0F 12 34 02 81"), Te(500, "00 81 7F"),
+      Nt(503, "00 81 73")},
+     {{2, ProblemKind::TeiAssigned}}},
     {"FRMR", {Nt(0, "00 81 97 00 00 00")}, {{0, ProblemKind::FrameReject}}},
     {"REJ", {Te(0, "02 81 09 0A")}, {{0, ProblemKind::Reject}}},
     {"DM", {Nt(0, "00 81 1F")}, {{0, ProblemKind::DisconnectedMode}}},
@@ -106,6 +110,11 @@ const ProblemCase kCases[] = {
     {"an element without its length octet", {Te(0, "00 81 00 00 08 01 01 05 04")}, {{0, ProblemKind::CutElement}}},
     {"an I frame that ends before its message", {Te(0, "00 81 00 00")}, {{0, ProblemKind::CutElement}}},
 };
+
+void PrintTo(const ProblemCase& problemCase, std::ostream* out)
+{
+    *out << problemCase.what;
+}
 
 class ProblemCases : public testing::TestWithParam<ProblemCase> {};
 
