@@ -5,6 +5,8 @@
 #include <algorithm>
 
 namespace tovik::analysis {
+
+using namespace tovik::trace;
 namespace {
 
 // The SPID element that National ISDN-1 terminals send in INFORMATION; the decoders' element
@@ -100,7 +102,7 @@ long Call::Duration() const
 
 std::string_view Call::CauseText() const
 {
-    return cause < 0 ? std::string_view() : tovik::CauseText(static_cast<unsigned>(cause));
+    return cause < 0 ? std::string_view() : trace::CauseText(static_cast<unsigned>(cause));
 }
 
 std::size_t CallTracker::KeyHash::operator()(const Key& key) const

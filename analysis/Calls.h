@@ -88,7 +88,7 @@ public:
     explicit CallTracker(std::vector<ConfiguredTerminal> terminals = {});
 
     // Takes one record; returns the number of the call it belongs to, or 0.
-    int Add(const CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time);
+    int Add(const trace::CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time);
 
     const std::vector<Call>& Calls() const { return m_calls; }
     const std::vector<ConfiguredTerminal>& Terminals() const { return m_terminals; }
@@ -107,11 +107,11 @@ private:
 
     int FindOrOpen(const RecordFacts& facts, Side chosenBy);
     int Open(const RecordFacts& facts, Side chosenBy);
-    void TakeMessage(Call& call, const CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time);
-    void TakeSetup(Call& call, const CTraceRecord& record);
-    void TakeClearing(Call& call, const CTraceRecord& record, const RecordFacts& facts);
+    void TakeMessage(Call& call, const trace::CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time);
+    void TakeSetup(Call& call, const trace::CTraceRecord& record);
+    void TakeClearing(Call& call, const trace::CTraceRecord& record, const RecordFacts& facts);
     void MatchTerminal(Call& call);
-    void LearnSpid(const CTraceRecord& record, const RecordFacts& facts);
+    void LearnSpid(const trace::CTraceRecord& record, const RecordFacts& facts);
     static Key MakeKey(const RecordFacts& facts, int tei, Side chosenBy);
 
     std::vector<ConfiguredTerminal> m_terminals;

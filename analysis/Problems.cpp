@@ -5,6 +5,8 @@
 
 
 namespace tovik::analysis {
+
+using namespace tovik::trace;
 namespace {
 
 // The adapter's layer-1 status octets: the signal it receives (INFO 4 once the line is active)

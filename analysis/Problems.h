@@ -59,7 +59,7 @@ inline constexpr std::uint32_t kT303Hundredths = 400;
 class ProblemFinder {
 public:
     // Takes one record after the call tracker has (call: its call number or 0).
-    void Add(const CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time, int call,
+    void Add(const trace::CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time, int call,
              const std::vector<Call>& calls);
 
     const std::vector<Problem>& Problems() const { return m_problems; }
@@ -88,7 +88,7 @@ private:
     void Layer1(int index, const RecordFacts& facts);
     void TeiManagement(int index, const RecordFacts& facts);
     void DataLink(int index, const RecordFacts& facts, std::uint64_t time);
-    void Layer3(const CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time, int call);
+    void Layer3(const trace::CTraceRecord& record, int index, const RecordFacts& facts, std::uint64_t time, int call);
     Link& LinkOf(const RecordFacts& facts);
     void ForgetLinks(std::uint8_t line, int tei);
     void Report(int index, ProblemKind kind, std::string text, int call = 0);

@@ -6,6 +6,8 @@
 #include <array>
 
 namespace tovik::analysis {
+
+using namespace tovik::trace;
 namespace {
 
 constexpr std::uint32_t kHundredthsPerSecond = 100;

@@ -74,22 +74,22 @@ struct RecordFacts {
 FrameKind FrameKindByName(std::string_view frameType);
 
 // Fills facts from the record (facts is reset first).
-void ReadRecordFacts(const CTraceRecord& record, RecordFacts& facts);
+void ReadRecordFacts(const trace::CTraceRecord& record, RecordFacts& facts);
 
 // ---- The element entries of a record -----------------------------------------------------------
 
 // The identifier of an element entry (its "%02X" text), or -1.
-int ElementIdentifier(const CDecodedElement& element);
+int ElementIdentifier(const trace::CDecodedElement& element);
 // Whether the element claims more octets than the frame holds, or lost its length octet.
-bool ElementIsCut(const CDecodedElement& element, std::uint32_t frameLength);
+bool ElementIsCut(const trace::CDecodedElement& element, std::uint32_t frameLength);
 // The content octets of a variable-length element, as the record holds them; empty when it is cut.
-std::span<const std::uint8_t> ElementContents(const CTraceRecord& record, const CDecodedElement& element);
+std::span<const std::uint8_t> ElementContents(const trace::CTraceRecord& record, const trace::CDecodedElement& element);
 // The first variable-length element of codeset 0 with that identifier, or null.
-const CDecodedElement* FindElement(const CTraceRecord& record, std::uint8_t identifier);
+const trace::CDecodedElement* FindElement(const trace::CTraceRecord& record, std::uint8_t identifier);
 // The cause value shown by a cause element's mnemonic ("(17) USER BUSY"), or -1.
-int CauseValue(const CDecodedElement& element);
+int CauseValue(const trace::CDecodedElement& element);
 // The cause value of the record's first cause element, or -1.
-int RecordCause(const CTraceRecord& record);
+int RecordCause(const trace::CTraceRecord& record);
 
 // ---- Small readers of the stored texts ---------------------------------------------------------
 

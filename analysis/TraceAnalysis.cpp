@@ -3,6 +3,8 @@
 #include "trace/CTraceBuffer.h"
 
 namespace tovik::analysis {
+
+using namespace tovik::trace;
 namespace {
 
 constexpr std::uint32_t kHundredthsPerDay = 24u * 60 * 60 * 100;

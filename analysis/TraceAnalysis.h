@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tovik {
+namespace tovik::trace {
 class CTraceBuffer;
 }
 
@@ -33,9 +33,9 @@ public:
     explicit TraceAnalysis(std::vector<ConfiguredTerminal> terminals = {});
 
     // Takes the buffer's records from RecordCount() on.
-    void Follow(const CTraceBuffer& buffer);
+    void Follow(const trace::CTraceBuffer& buffer);
     // Takes one record, which must be the one at index RecordCount().
-    void Add(const CTraceRecord& record);
+    void Add(const trace::CTraceRecord& record);
 
     int RecordCount() const { return static_cast<int>(m_callOfRecord.size()); }
     const std::vector<Call>& Calls() const { return m_calls.Calls(); }

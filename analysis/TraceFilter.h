@@ -51,7 +51,7 @@ public:
 
     // Whether the record passes. analysis gives the calls for call=N (without it no record is in
     // a call); facts, when given, are the record's facts already read.
-    bool Matches(const CTraceRecord& record, int index, const TraceAnalysis* analysis = nullptr,
+    bool Matches(const trace::CTraceRecord& record, int index, const TraceAnalysis* analysis = nullptr,
                  const RecordFacts* facts = nullptr) const;
     bool PassesEverything() const;
     // Whether the filter looks at calls (and so changes as the analysis learns more).

@@ -3,7 +3,7 @@
 // to a live analysis.
 #include "analysis/TraceAnalysis.h"
 #include "analysis/TraceFilter.h"
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 #include "trace/CTraceBuffer.h"
 
 #include <benchmark/benchmark.h>
@@ -17,13 +17,13 @@ namespace {
 
 constexpr std::size_t kRecords = 1000000;
 
-const tovik::CTraceBuffer& Trace()
+const tovik::trace::CTraceBuffer& Trace()
 {
-    static const std::unique_ptr<tovik::CTraceBuffer> buffer = [] {
+    static const std::unique_ptr<tovik::trace::CTraceBuffer> buffer = [] {
         const auto path =
             std::filesystem::temp_directory_path() / ("tovik-analysis-bench-" + std::to_string(::getpid()) + ".log");
         tovik::tracegen::WriteRealisticTraceLog(path, kRecords);
-        auto loaded = std::make_unique<tovik::CTraceBuffer>();
+        auto loaded = std::make_unique<tovik::trace::CTraceBuffer>();
         loaded->LoadLogFile(path.string());
         std::filesystem::remove(path);
         return loaded;
@@ -33,7 +33,7 @@ const tovik::CTraceBuffer& Trace()
 
 void BM_AnalyseMillionRecords(benchmark::State& state)
 {
-    const tovik::CTraceBuffer& buffer = Trace();
+    const tovik::trace::CTraceBuffer& buffer = Trace();
     std::size_t calls = 0;
     std::size_t problems = 0;
     for (auto _ : state) {
@@ -52,7 +52,7 @@ BENCHMARK(BM_AnalyseMillionRecords)->Unit(benchmark::kMillisecond);
 // Filters over every row, with the analysis already made (as a trace window has it).
 void BM_FilterMillionRows(benchmark::State& state, const char* expression)
 {
-    const tovik::CTraceBuffer& buffer = Trace();
+    const tovik::trace::CTraceBuffer& buffer = Trace();
     tovik::analysis::TraceAnalysis analysis;
     analysis.Follow(buffer);
     const auto filter = tovik::analysis::TraceFilter::Compile(expression);
@@ -77,7 +77,7 @@ BENCHMARK_CAPTURE(BM_FilterMillionRows, word, "busy")->Unit(benchmark::kMillisec
 // One record added to a live analysis (the records of the loaded trace, again and again).
 void BM_LiveRecord(benchmark::State& state)
 {
-    const tovik::CTraceBuffer& buffer = Trace();
+    const tovik::trace::CTraceBuffer& buffer = Trace();
     tovik::analysis::TraceAnalysis analysis;
     const int count = buffer.GetRecordCount();
     int i = 0;

@@ -53,7 +53,7 @@ protected:
         m_analysis.Follow(m_buffer);
     }
 
-    CTraceBuffer m_buffer;
+    trace::CTraceBuffer m_buffer;
     TraceAnalysis m_analysis{kTerminals};
 };
 

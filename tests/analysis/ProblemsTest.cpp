@@ -35,7 +35,7 @@ struct ProblemCase {
 
 std::vector<Found> FindProblems(std::initializer_list<test::ScriptStep> steps, TraceAnalysis& analysis)
 {
-    CTraceBuffer buffer;
+    trace::CTraceBuffer buffer;
     test::AppendScript(buffer, steps);
     analysis.Follow(buffer);
     std::vector<Found> found;
@@ -146,7 +146,7 @@ TEST(Problems, SaySoInPlainSentencesWithSeverities)
 
 TEST(Problems, TimersRunOnAcrossMidnight)
 {
-    CTraceBuffer buffer;
+    trace::CTraceBuffer buffer;
     // 23:59:59.50, then 00:00:01.00 the next day: 1.5 s later, past T200.
     test::RecordHead late = test::HeadAt(0, 1);
     late.hour = 23;

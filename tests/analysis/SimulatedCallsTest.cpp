@@ -34,7 +34,7 @@ struct TextCall {
     bool released = false;
 };
 
-std::vector<TextCall> ReadTextCalls(const CTraceBuffer& buffer, const TraceAnalysis& analysis)
+std::vector<TextCall> ReadTextCalls(const trace::CTraceBuffer& buffer, const TraceAnalysis& analysis)
 {
     std::vector<TextCall> calls;
     std::vector<int> current(2, -1);  // by terminal, the index of its open call
@@ -93,7 +93,7 @@ protected:
     void TearDown() override { platform::ResetRegistry(); }
 
     test::TempDir m_dir;
-    CTraceBuffer m_buffer;
+    trace::CTraceBuffer m_buffer;
     std::vector<ConfiguredTerminal> m_terminals;
 };
 

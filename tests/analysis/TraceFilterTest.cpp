@@ -43,7 +43,7 @@ protected:
         return rows;
     }
 
-    CTraceBuffer m_buffer;
+    trace::CTraceBuffer m_buffer;
     TraceAnalysis m_analysis;
 };
 

@@ -72,7 +72,7 @@ inline Bytes StepRecord(const ScriptStep& step, std::uint16_t sequence)
 }
 
 // Appends the steps' records to buffer.
-inline void AppendScript(CTraceBuffer& buffer, std::initializer_list<ScriptStep> steps)
+inline void AppendScript(trace::CTraceBuffer& buffer, std::initializer_list<ScriptStep> steps)
 {
     std::uint16_t sequence = static_cast<std::uint16_t>(buffer.GetRecordCount() + 1);
     for (const ScriptStep& step : steps) {
