@@ -1,5 +1,7 @@
 #include "tests/listing/ListingFixtures.h"
 
+#include "tests/support/Golden.h"
+
 #include "tests/support/TempDir.h"
 #include "listing/ListingFiles.h"
 #include "listing/ListingSink.h"
@@ -112,20 +114,12 @@ std::string WithCarriageReturns(const std::string& text)
 
 std::filesystem::path GoldenPath(const std::string& name)
 {
-    const char* source = std::getenv("TOVIK_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "tests" / "listing" / "golden" / name;
+    return GoldenFilePath("listing", name);
 }
 
 void CompareWithGolden(const std::string& actual, const std::string& name)
 {
-    const std::filesystem::path path = GoldenPath(name);
-    if (std::getenv("TOVIK_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path, std::ios::binary) << actual;
-        ADD_FAILURE() << "wrote " << path << "; read it against the layout rules before relying on it";
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    EXPECT_EQ(actual, ReadFileText(path)) << "compared with " << path;
+    CompareWithGoldenFile(actual, "listing", name);
 }
 
 }  // namespace tovik::test
