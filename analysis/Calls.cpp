@@ -144,12 +144,8 @@ int CallTracker::FindOrOpen(const RecordFacts& facts, Side chosenBy)
     const bool setup = facts.messageType == static_cast<int>(kMessageSetup);
     const Key key = MakeKey(facts, facts.tei, chosenBy);
     auto found = m_open.find(key);
-    if (found != m_open.end()) {
-        const Call& call = m_calls[static_cast<std::size_t>(found->second)];
-        if (!(setup && call.released))
-            return found->second;
-        return found->second = Open(facts, chosenBy);
-    }
+    if (found != m_open.end() && !m_calls[static_cast<std::size_t>(found->second)].released)
+        return found->second;
     // A terminal answering a SETUP that the network offered to all of them joins that call.
     if (facts.tei != kTeiBroadcast && chosenBy == Side::Network && !setup) {
         auto offered = m_open.find(MakeKey(facts, kTeiBroadcast, chosenBy));
@@ -159,12 +155,15 @@ int CallTracker::FindOrOpen(const RecordFacts& facts, Side chosenBy)
                 call.tei = facts.tei;
                 MatchTerminal(call);
             }
-            m_open.emplace(key, offered->second);
+            m_open.insert_or_assign(key, offered->second);
             return offered->second;
         }
     }
+    // A late message of a call that has ended still belongs to it.
+    if (found != m_open.end() && !setup)
+        return found->second;
     const int at = Open(facts, chosenBy);
-    m_open.emplace(key, at);
+    m_open.insert_or_assign(key, at);
     return at;
 }
 

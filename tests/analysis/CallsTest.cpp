@@ -49,6 +49,9 @@ protected:
                 Te(4500, "00 81 08 08 08 01 01 45 08 02 80 90"),                     // 18 DISCONNECT
                 // Call 4: offered, not answered yet.
                 Nt(5000, "02 FF 03 08 01 06 05"),                                    // 19 SETUP
+                // Call 5: the call reference of call 1 offered again, and TEI 65 rings.
+                Nt(6000, "02 FF 03 08 01 05 05"),                                    // 20 SETUP
+                Te(6010, "00 83 08 04 08 01 85 01"),                                 // 21 ALERTING (65)
             });
         m_analysis.Follow(m_buffer);
     }
@@ -59,7 +62,7 @@ protected:
 
 TEST_F(CallsTest, BroadcastSetupJoinsTheTerminalThatAnswers)
 {
-    ASSERT_EQ(m_analysis.Calls().size(), 4u);
+    ASSERT_EQ(m_analysis.Calls().size(), 5u);
     const Call& call = m_analysis.Calls()[0];
     EXPECT_EQ(call.number, 1);
     EXPECT_EQ(call.direction, CallDirection::FromNetwork);
@@ -121,6 +124,15 @@ TEST_F(CallsTest, OfferedCallStaysInProgress)
     EXPECT_EQ(call.cause, -1);
     EXPECT_EQ(call.CauseText(), "");
     EXPECT_EQ(CallOutcomeText(call.outcome), "in progress");
+}
+
+TEST_F(CallsTest, AnsweringAReusedOfferJoinsTheNewCall)
+{
+    const Call& call = m_analysis.Calls()[4];
+    EXPECT_EQ(call.records, (std::vector<int>{20, 21}));
+    EXPECT_EQ(call.tei, 65);
+    EXPECT_EQ(call.At(CallMoment::Alerting).record, 21);
+    EXPECT_EQ(m_analysis.Calls()[0].records.size(), 10u) << "the ended call keeps its records";
 }
 
 TEST_F(CallsTest, FollowingRecordByRecordGivesTheSameCalls)
