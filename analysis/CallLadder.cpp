@@ -1,6 +1,7 @@
 #include "analysis/CallLadder.h"
 
 #include "analysis/TraceAnalysis.h"
+#include "platform/LineLayout.h"
 #include "platform/TextFormat.h"
 #include "trace/CTraceBuffer.h"
 #include "trace/ProtocolTables.h"
@@ -117,8 +118,7 @@ std::string Summary(const Call& call)
         AppendFormat(summary, kClearedFormat, SideWord(call.clearedBy));
     if (call.cause >= 0) {
         summary.append(call.clearedBy != Side::None ? kCauseJoin : kDetailSeparator);
-        const std::string text(call.CauseText());
-        AppendFormat(summary, kCauseFormat, call.cause, text.c_str());
+        platform::AppendLayout(summary, kCauseFormat, {call.cause, call.CauseText()});
     }
     return summary;
 }

@@ -88,7 +88,7 @@ void ReadAddress(std::string_view address, RecordFacts& facts)
 // "ID_%s R:%.5u A:%.3d": the name after the prefix up to the blank, and Ai after the last colon.
 void ReadTeiMessage(std::string_view message, RecordFacts& facts)
 {
-    const std::string_view format = kTeiMessageFormat;
+    const std::string_view format = kTeiMessageFormat.Text();
     const std::string_view prefix = format.substr(0, format.find('%'));
     if (!message.starts_with(prefix))
         return;
@@ -116,11 +116,11 @@ void ReadMessage(std::string_view message, RecordFacts& facts)
 {
     if (message.empty())
         return;
-    if (StartsLikeFormat(message, kUnknownProtocolFormat)) {
+    if (StartsLikeFormat(message, kUnknownProtocolFormat.Text())) {
         facts.unknownProtocol = true;
         return;
     }
-    if (StartsLikeFormat(message, kReservedMessageFormat)) {
+    if (StartsLikeFormat(message, kReservedMessageFormat.Text())) {
         facts.unknownMessageType = true;
         return;
     }

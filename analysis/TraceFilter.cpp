@@ -354,7 +354,7 @@ private:
                 if (c == '_')
                     c = ' ';
             }
-            const std::string_view teiFormat = kTeiMessageFormat;
+            const std::string_view teiFormat = kTeiMessageFormat.Text();
             const std::string_view teiPrefix = teiFormat.substr(0, teiFormat.find('%'));
             const bool teiMessage = std::string_view(upper).starts_with(teiPrefix) &&
                                     TeiMessageTypeByName(std::string_view(upper).substr(teiPrefix.size())) >= 0;
