@@ -11,6 +11,8 @@
 namespace tovik::analysis {
 
 using namespace tovik::trace;
+using platform::AppendFormat;
+using platform::FormatText;
 
 namespace {
 

@@ -67,26 +67,26 @@ std::string Escaped(std::string_view text)
 std::string LadderSvg(const CallLadder& ladder)
 {
     const int height = kTop + static_cast<int>(ladder.steps.size()) * kStepHeight + kBottomMargin;
-    std::string svg = FormatText(kHeadFormat, kWidth, height, kWidth, height);
-    AppendFormat(svg, kTitleFormat, kTimeColumn, Escaped(ladder.title).c_str(), kTimeColumn,
+    std::string svg = platform::FormatText(kHeadFormat, kWidth, height, kWidth, height);
+    platform::AppendFormat(svg, kTitleFormat, kTimeColumn, Escaped(ladder.title).c_str(), kTimeColumn,
                  Escaped(ladder.summary).c_str());
     const int laneEnd = height - kBottomMargin / 2;
-    AppendFormat(svg, kLaneFormat, kTerminalLane, Escaped(ladder.terminal).c_str(), kTerminalLane, kTerminalLane,
+    platform::AppendFormat(svg, kLaneFormat, kTerminalLane, Escaped(ladder.terminal).c_str(), kTerminalLane, kTerminalLane,
                  laneEnd);
-    AppendFormat(svg, kLaneFormat, kNetworkLane, Escaped(ladder.network).c_str(), kNetworkLane, kNetworkLane, laneEnd);
+    platform::AppendFormat(svg, kLaneFormat, kNetworkLane, Escaped(ladder.network).c_str(), kNetworkLane, kNetworkLane, laneEnd);
     const int middle = (kTerminalLane + kNetworkLane) / 2;
     int y = kTop;
     for (const LadderStep& step : ladder.steps) {
         const bool toNetwork = step.from != Side::Network;
         const int from = toNetwork ? kTerminalLane : kNetworkLane;
         const int to = toNetwork ? kNetworkLane - 2 : kTerminalLane + 2;
-        AppendFormat(svg, kArrowFormat, from, y, to, y, step.layer2 ? kDashed : "");
-        AppendFormat(svg, kLabelFormat, middle, y - 5, step.layer2 ? kFrameLabelStyle : "",
+        platform::AppendFormat(svg, kArrowFormat, from, y, to, y, step.layer2 ? kDashed : "");
+        platform::AppendFormat(svg, kLabelFormat, middle, y - 5, step.layer2 ? kFrameLabelStyle : "",
                      Escaped(step.label).c_str());
         if (!step.detail.empty())
-            AppendFormat(svg, kDetailFormat, middle, y + 14, Escaped(step.detail).c_str());
-        AppendFormat(svg, kTimeFormat, kTimeColumn, y + 4, OffsetText(step.offset).c_str());
-        AppendFormat(svg, kRecordFormat, kRecordColumn, y + 4, step.record);
+            platform::AppendFormat(svg, kDetailFormat, middle, y + 14, Escaped(step.detail).c_str());
+        platform::AppendFormat(svg, kTimeFormat, kTimeColumn, y + 4, OffsetText(step.offset).c_str());
+        platform::AppendFormat(svg, kRecordFormat, kRecordColumn, y + 4, step.record);
         y += kStepHeight;
     }
     svg += kTail;

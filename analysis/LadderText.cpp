@@ -57,7 +57,7 @@ std::string LadderText(const CallLadder& ladder)
     text += header + "\n";
     for (const LadderStep& step : ladder.steps) {
         const std::string offset = OffsetText(step.offset);
-        AppendFormat(text, kLineFormat, offset.c_str(), Arrow(step).c_str(), step.record, step.detail.empty() ? "" : "  ",
+        platform::AppendFormat(text, kLineFormat, offset.c_str(), Arrow(step).c_str(), step.record, step.detail.empty() ? "" : "  ",
                      step.detail.c_str());
     }
     return text;

@@ -7,6 +7,8 @@
 namespace tovik::analysis {
 
 using namespace tovik::trace;
+using platform::AppendFormat;
+using platform::FormatText;
 namespace {
 
 // The adapter's layer-1 status octets: the signal it receives (INFO 4 once the line is active)

@@ -9,6 +9,8 @@
 namespace tovik::analysis {
 
 using namespace tovik::trace;
+using platform::AppendFormat;
+using platform::FormatText;
 
 enum class Op : std::uint8_t { And, Or, Not, Field, Word };
 enum class Field : std::uint8_t { CallRef, Tei, Sapi, Message, Source, Cause, Call, Frame };
