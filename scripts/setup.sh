@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkgconf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libpcap-dev tshark
 )
 if [[ "${TOVIK_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)
@@ -21,5 +22,7 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# tshark (the peer the capture tests read with) asks whether non-root users may capture: no.
+echo 'wireshark-common wireshark-common/install-setuid boolean false' | "${sudo[@]}" debconf-set-selections
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,157 @@
+#include "interop/PcapExport.h"
+
+#include "interop/InteropTexts.h"
+#include "interop/LapdCapture.h"
+#include "interop/LogClock.h"
+#include "interop/ReplacingFile.h"
+#include "listing/ListingFiles.h"
+#include "platform/TextFormat.h"
+#include "tracefile/RecordReader.h"
+
+#include <pcap/pcap.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace tovik::interop {
+namespace {
+
+struct PcapCloser {
+    void operator()(pcap_t* pcap) const { pcap_close(pcap); }
+};
+struct DumperCloser {
+    void operator()(pcap_dumper_t* dumper) const { pcap_dump_close(dumper); }
+};
+using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
+using DumperPtr = std::unique_ptr<pcap_dumper_t, DumperCloser>;
+
+void CountLeftOut(std::uint16_t type, ExportSummary& summary)
+{
+    switch (type) {
+    case tracefile::kRecordAscii: ++summary.ascii; break;
+    case tracefile::kRecordHex: ++summary.hex; break;
+    case tracefile::kRecordLayer1: ++summary.layer1; break;
+    default: ++summary.other; break;
+    }
+}
+
+// The log's date, or the first day of the epoch when its header line holds none.
+std::tm LogDate(const tracefile::TraceLogReader& reader)
+{
+    if (auto date = HeaderDateTime(reader.HeaderText()))
+        return *date;
+    std::tm epochDay{};
+    epochDay.tm_mday = 1;
+    epochDay.tm_year = 70;
+    return epochDay;
+}
+
+std::string RuleError(const std::string& logName, tracefile::RecordRule rule)
+{
+    std::string_view message = tracefile::RuleMessage(tracefile::ReaderColumn::LogLoader, rule);
+    while (!message.empty() && message.back() == '\n')
+        message.remove_suffix(1);
+    return FormatText(kLogRuleFormat, logName.c_str(), static_cast<int>(message.size()), message.data());
+}
+
+class PacketWriter {
+public:
+    explicit PacketWriter(pcap_dumper_t* dumper) : m_dumper(dumper) {}
+
+    void Write(const tracefile::RecordView& record, const PacketTime& time)
+    {
+        const std::uint32_t frameLength = record.DataLength();
+        const LinuxLapdHeader header = BuildLinuxLapdHeader(SenderOfDirection(record.Direction()));
+        std::memcpy(m_packet.data(), header.data(), header.size());
+        std::memcpy(m_packet.data() + header.size(), record.Data(), frameLength);
+        pcap_pkthdr packetHeader{};
+        packetHeader.ts.tv_sec = static_cast<time_t>(time.seconds);
+        packetHeader.ts.tv_usec = time.microseconds;
+        packetHeader.caplen = packetHeader.len = static_cast<bpf_u_int32>(header.size() + frameLength);
+        pcap_dump(reinterpret_cast<u_char*>(m_dumper), &packetHeader, m_packet.data());
+    }
+
+private:
+    pcap_dumper_t* m_dumper;
+    std::array<std::uint8_t, kExportSnapshotLength> m_packet{};
+};
+
+}  // namespace
+
+ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FILE* capture,
+                            const std::string& captureName)
+{
+    ExportResult result;
+    PcapPtr pcap(pcap_open_dead(kLinkTypeLinuxLapd, kExportSnapshotLength));
+    DumperPtr dumper(pcap ? pcap_dump_fopen(pcap.get(), capture) : nullptr);
+    if (!dumper) {
+        std::fclose(capture);
+        result.error = pcap ? pcap_geterr(pcap.get()) : std::string(kNoMemoryText);
+        return result;
+    }
+    tracefile::TraceLogReader reader(log, tracefile::ReaderColumn::LogLoader);
+    reader.SetReporting(false);
+    if (!reader.HasBuffer()) {
+        result.error = kNoMemoryText;
+        return result;
+    }
+    if (!reader.ReadFileHeader()) {
+        result.error = RuleError(logName, reader.LastRule());
+        return result;
+    }
+    RecordClock clock(LogDate(reader));
+    PacketWriter writer(dumper.get());
+    for (;;) {
+        const auto next = reader.ReadRecord();
+        if (next == tracefile::TraceLogReader::Next::End)
+            break;
+        if (next == tracefile::TraceLogReader::Next::Failed) {
+            result.error = RuleError(logName, reader.LastRule());
+            return result;
+        }
+        const tracefile::RecordView record = reader.Current();
+        if (record.Type() != tracefile::kRecordDChannel) {
+            CountLeftOut(record.Type(), result.summary);
+            continue;
+        }
+        writer.Write(record, clock.Next(record.Hour(), record.Minute(), record.Second(), record.Hundredths()));
+        ++result.summary.packets;
+    }
+    if (pcap_dump_flush(dumper.get()) != 0 || std::ferror(pcap_dump_file(dumper.get()))) {
+        result.error = FormatText(kCannotWriteFormat, captureName.c_str(), std::strerror(errno ? errno : EIO));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+ExportResult ExportTraceLogToPcap(const std::string& logPath, const std::string& pcapPath)
+{
+    ExportResult result;
+    listing::FilePtr log(std::fopen(logPath.c_str(), "rb"));
+    if (!log) {
+        result.error = FormatText(kCannotOpenLogFormat, logPath.c_str(), std::strerror(errno));
+        return result;
+    }
+    if (listing::NameSameFile(logPath, pcapPath)) {
+        result.error = FormatText(kCaptureReplacesLogFormat, pcapPath.c_str());
+        return result;
+    }
+    ReplacingFile output(pcapPath);
+    if (!output.Open()) {
+        result.error = FormatText(kCannotCreateFormat, pcapPath.c_str(), std::strerror(errno));
+        return result;
+    }
+    result = ExportTraceLog(log.get(), logPath, output.Release(), pcapPath);
+    if (!result.ok)
+        return result;
+    if (!output.Commit()) {
+        result.ok = false;
+        result.error = FormatText(kCannotWriteFormat, pcapPath.c_str(), std::strerror(errno));
+    }
+    return result;
+}
+
+}  // namespace tovik::interop

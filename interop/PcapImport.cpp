@@ -1,0 +1,198 @@
+#include "interop/PcapImport.h"
+
+#include "interop/InteropTexts.h"
+#include "interop/LogClock.h"
+#include "interop/ReplacingFile.h"
+#include "listing/ListingFiles.h"
+#include "platform/ByteOrder.h"
+#include "platform/TextFormat.h"
+#include "tracefile/RecordWriter.h"
+#include "tracefile/TraceLogHeader.h"
+
+#include <pcap/pcap.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace tovik::interop {
+namespace {
+
+struct PcapCloser {
+    void operator()(pcap_t* pcap) const { pcap_close(pcap); }
+};
+using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
+
+using PacketNumber = unsigned long long;
+
+struct Frame {
+    std::span<const std::uint8_t> octets;
+    Side sender = Side::Terminal;
+};
+
+class Importer {
+public:
+    Importer(int linkType, std::FILE* log, const ImportOptions& options, ImportResult& result)
+        : m_linkType(linkType), m_log(log), m_options(options), m_result(result)
+    {
+        WriteLe32(m_event.data() + tracefile::kEventOffMessageType, tracefile::kEventDChannel);
+    }
+
+    void Take(const pcap_pkthdr& header, const std::uint8_t* bytes)
+    {
+        const PacketNumber number = ++m_result.packets;
+        if (header.caplen < header.len) {
+            Note(FormatText(kCutShortFormat, number, header.caplen, header.len));
+            return;
+        }
+        const std::optional<Frame> frame = FrameOf(number, std::span(bytes, header.caplen));
+        if (!frame)
+            return;
+        if (frame->octets.size() > tracefile::kMaxFrameLength) {
+            Note(FormatText(kFrameTooLongFormat, number, static_cast<unsigned>(frame->octets.size())));
+            return;
+        }
+        const std::optional<std::tm> local = LocalTimeOf(header.ts.tv_sec);
+        if (!local) {
+            Note(FormatText(kTimeOutOfRangeFormat, number));
+            return;
+        }
+        if (!m_headerWritten)
+            WriteHeader(*local);
+        WriteRecord(*frame, *local);
+    }
+
+    // The header of a log whose capture held no frame is dated now, as a new capture file is.
+    void Finish()
+    {
+        if (!m_headerWritten)
+            WriteHeader(tracefile::BuildFileHeaderNow());
+    }
+
+    void Note(std::string note)
+    {
+        if (m_result.notes.size() < kMostImportNotes)
+            m_result.notes.push_back(std::move(note));
+        else
+            ++m_result.notesLeftOut;
+    }
+
+private:
+    std::optional<Frame> FrameOf(PacketNumber number, std::span<const std::uint8_t> packet)
+    {
+        if (m_linkType == kLinkTypeLapd)
+            return Frame{packet, m_options.lapdSender};
+        if (packet.size() < kLinuxLapdHeaderSize) {
+            Note(FormatText(kShorterThanHeaderFormat, number, static_cast<unsigned>(packet.size())));
+            return std::nullopt;
+        }
+        return Frame{packet.subspan(kLinuxLapdHeaderSize), SenderOfLinuxLapdHeader(packet.data())};
+    }
+
+    void WriteHeader(const std::tm& local) { WriteHeader(tracefile::BuildFileHeader(local)); }
+
+    void WriteHeader(const tracefile::FileHeader& header)
+    {
+        std::fwrite(header.data(), 1, header.size(), m_log);
+        m_headerWritten = true;
+    }
+
+    void WriteRecord(const Frame& frame, const std::tm& local)
+    {
+        const auto length = static_cast<std::uint16_t>(frame.octets.size());
+        m_event[tracefile::kEventOffFlags] = DirectionOfSender(frame.sender);
+        std::memcpy(m_event.data() + tracefile::kEventDataStart, frame.octets.data(), length);
+        const tracefile::RecordStamp stamp{m_sequence, static_cast<std::uint8_t>(local.tm_hour),
+                                           static_cast<std::uint8_t>(local.tm_min),
+                                           static_cast<std::uint8_t>(local.tm_sec)};
+        const auto record = tracefile::BuildDChannelRecord(
+            std::span<const std::uint8_t>(m_event.data(), tracefile::kEventDataStart + length), length, stamp);
+        if (!record)  // cannot happen for a frame of at most 280 octets
+            return;
+        std::fwrite(record->head.data(), 1, record->headSize, m_log);
+        std::fwrite(record->data.data(), 1, record->data.size(), m_log);
+        std::fwrite(record->trailer.data(), 1, record->trailerSize, m_log);
+        ++m_sequence;  // wraps from 65535 to 0 as the library's counter does
+        ++m_result.records;
+    }
+
+    int m_linkType;
+    std::FILE* m_log;
+    const ImportOptions& m_options;
+    ImportResult& m_result;
+    bool m_headerWritten = false;
+    std::uint16_t m_sequence = 1;
+    std::array<std::uint8_t, tracefile::kEventDataStart + tracefile::kMaxFrameLength> m_event{};
+};
+
+std::string LinkTypeName(int linkType)
+{
+    const char* name = pcap_datalink_val_to_name(linkType);
+    return name ? name : std::string(kUnknownLinkTypeName);
+}
+
+}  // namespace
+
+ImportResult ImportCapture(pcap_t* capture, const std::string& captureName, std::FILE* log,
+                           const ImportOptions& options)
+{
+    ImportResult result;
+    result.linkType = pcap_datalink(capture);
+    if (result.linkType != kLinkTypeLinuxLapd && result.linkType != kLinkTypeLapd) {
+        result.error = FormatText(kNotLapdFormat, captureName.c_str(), result.linkType,
+                                  LinkTypeName(result.linkType).c_str());
+        return result;
+    }
+    Importer importer(result.linkType, log, options, result);
+    for (;;) {
+        pcap_pkthdr* header = nullptr;
+        const u_char* bytes = nullptr;
+        const int next = pcap_next_ex(capture, &header, &bytes);
+        if (next == PCAP_ERROR_BREAK)  // the end of the capture
+            break;
+        if (next != 1) {
+            importer.Note(FormatText(kReadFailedFormat, static_cast<PacketNumber>(result.packets + 1),
+                                     pcap_geterr(capture)));
+            break;
+        }
+        importer.Take(*header, bytes);
+    }
+    importer.Finish();
+    result.ok = true;
+    return result;
+}
+
+ImportResult ImportCaptureToLog(const std::string& capturePath, const std::string& logPath,
+                                const ImportOptions& options)
+{
+    ImportResult result;
+    char errorText[PCAP_ERRBUF_SIZE] = {};
+    PcapPtr capture(pcap_open_offline(capturePath.c_str(), errorText));
+    if (!capture) {
+        result.error = FormatText(kCannotReadCaptureFormat, capturePath.c_str(), errorText);
+        return result;
+    }
+    if (listing::NameSameFile(capturePath, logPath)) {
+        result.error = FormatText(kLogReplacesCaptureFormat, logPath.c_str());
+        return result;
+    }
+    ReplacingFile output(logPath);
+    if (!output.Open()) {
+        result.error = FormatText(kCannotCreateFormat, logPath.c_str(), std::strerror(errno));
+        return result;
+    }
+    result = ImportCapture(capture.get(), capturePath, output.File(), options);
+    if (!result.ok)
+        return result;
+    if (std::ferror(output.File()) || !output.Commit()) {
+        result.ok = false;
+        result.error = FormatText(kCannotWriteFormat, logPath.c_str(), std::strerror(errno ? errno : EIO));
+    }
+    return result;
+}
+
+}  // namespace tovik::interop
