@@ -16,7 +16,7 @@ namespace {
 long CountLogRecords(std::FILE* log)
 {
     std::rewind(log);
-    tovik::tracefile::TraceLogReader reader(log, tovik::tracefile::ReaderColumn::LogLoader);
+    tovik::tracefile::TraceLogReader reader(log, tovik::tracefile::ReaderKind::LogLoader);
     reader.SetReporting(false);
     if (!reader.ReadFileHeader())
         return -1;

@@ -50,10 +50,10 @@ std::tm LogDate(const tracefile::TraceLogReader& reader)
 
 std::string RuleError(const std::string& logName, tracefile::RecordRule rule)
 {
-    std::string_view message = tracefile::RuleMessage(tracefile::ReaderColumn::LogLoader, rule);
+    std::string_view message = tracefile::RuleMessage(tracefile::ReaderKind::LogLoader, rule);
     while (!message.empty() && message.back() == '\n')
         message.remove_suffix(1);
-    return FormatText(kLogRuleFormat, logName.c_str(), static_cast<int>(message.size()), message.data());
+    return platform::FormatText(kLogRuleFormat, logName.c_str(), static_cast<int>(message.size()), message.data());
 }
 
 class PacketWriter {
@@ -91,7 +91,7 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
         result.error = pcap ? pcap_geterr(pcap.get()) : std::string(kNoMemoryText);
         return result;
     }
-    tracefile::TraceLogReader reader(log, tracefile::ReaderColumn::LogLoader);
+    tracefile::TraceLogReader reader(log, tracefile::ReaderKind::LogLoader);
     reader.SetReporting(false);
     if (!reader.HasBuffer()) {
         result.error = kNoMemoryText;
@@ -120,7 +120,7 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
         ++result.summary.packets;
     }
     if (pcap_dump_flush(dumper.get()) != 0 || std::ferror(pcap_dump_file(dumper.get()))) {
-        result.error = FormatText(kCannotWriteFormat, captureName.c_str(), std::strerror(errno ? errno : EIO));
+        result.error = platform::FormatText(kCannotWriteFormat, captureName.c_str(), std::strerror(errno ? errno : EIO));
         return result;
     }
     result.ok = true;
@@ -132,16 +132,16 @@ ExportResult ExportTraceLogToPcap(const std::string& logPath, const std::string&
     ExportResult result;
     listing::FilePtr log(std::fopen(logPath.c_str(), "rb"));
     if (!log) {
-        result.error = FormatText(kCannotOpenLogFormat, logPath.c_str(), std::strerror(errno));
+        result.error = platform::FormatText(kCannotOpenLogFormat, logPath.c_str(), std::strerror(errno));
         return result;
     }
     if (listing::NameSameFile(logPath, pcapPath)) {
-        result.error = FormatText(kCaptureReplacesLogFormat, pcapPath.c_str());
+        result.error = platform::FormatText(kCaptureReplacesLogFormat, pcapPath.c_str());
         return result;
     }
     ReplacingFile output(pcapPath);
     if (!output.Open()) {
-        result.error = FormatText(kCannotCreateFormat, pcapPath.c_str(), std::strerror(errno));
+        result.error = platform::FormatText(kCannotCreateFormat, pcapPath.c_str(), std::strerror(errno));
         return result;
     }
     result = ExportTraceLog(log.get(), logPath, output.Release(), pcapPath);
@@ -149,7 +149,7 @@ ExportResult ExportTraceLogToPcap(const std::string& logPath, const std::string&
         return result;
     if (!output.Commit()) {
         result.ok = false;
-        result.error = FormatText(kCannotWriteFormat, pcapPath.c_str(), std::strerror(errno));
+        result.error = platform::FormatText(kCannotWriteFormat, pcapPath.c_str(), std::strerror(errno));
     }
     return result;
 }

@@ -46,19 +46,19 @@ public:
     {
         const PacketNumber number = ++m_result.packets;
         if (header.caplen < header.len) {
-            Note(FormatText(kCutShortFormat, number, header.caplen, header.len));
+            Note(platform::FormatText(kCutShortFormat, number, header.caplen, header.len));
             return;
         }
         const std::optional<Frame> frame = FrameOf(number, std::span(bytes, header.caplen));
         if (!frame)
             return;
         if (frame->octets.size() > tracefile::kMaxFrameLength) {
-            Note(FormatText(kFrameTooLongFormat, number, static_cast<unsigned>(frame->octets.size())));
+            Note(platform::FormatText(kFrameTooLongFormat, number, static_cast<unsigned>(frame->octets.size())));
             return;
         }
         const std::optional<std::tm> local = LocalTimeOf(header.ts.tv_sec);
         if (!local) {
-            Note(FormatText(kTimeOutOfRangeFormat, number));
+            Note(platform::FormatText(kTimeOutOfRangeFormat, number));
             return;
         }
         if (!m_headerWritten)
@@ -87,7 +87,7 @@ private:
         if (m_linkType == kLinkTypeLapd)
             return Frame{packet, m_options.lapdSender};
         if (packet.size() < kLinuxLapdHeaderSize) {
-            Note(FormatText(kShorterThanHeaderFormat, number, static_cast<unsigned>(packet.size())));
+            Note(platform::FormatText(kShorterThanHeaderFormat, number, static_cast<unsigned>(packet.size())));
             return std::nullopt;
         }
         return Frame{packet.subspan(kLinuxLapdHeaderSize), SenderOfLinuxLapdHeader(packet.data())};
@@ -143,7 +143,7 @@ ImportResult ImportCapture(pcap_t* capture, const std::string& captureName, std:
     ImportResult result;
     result.linkType = pcap_datalink(capture);
     if (result.linkType != kLinkTypeLinuxLapd && result.linkType != kLinkTypeLapd) {
-        result.error = FormatText(kNotLapdFormat, captureName.c_str(), result.linkType,
+        result.error = platform::FormatText(kNotLapdFormat, captureName.c_str(), result.linkType,
                                   LinkTypeName(result.linkType).c_str());
         return result;
     }
@@ -155,7 +155,7 @@ ImportResult ImportCapture(pcap_t* capture, const std::string& captureName, std:
         if (next == PCAP_ERROR_BREAK)  // the end of the capture
             break;
         if (next != 1) {
-            importer.Note(FormatText(kReadFailedFormat, static_cast<PacketNumber>(result.packets + 1),
+            importer.Note(platform::FormatText(kReadFailedFormat, static_cast<PacketNumber>(result.packets + 1),
                                      pcap_geterr(capture)));
             break;
         }
@@ -173,16 +173,16 @@ ImportResult ImportCaptureToLog(const std::string& capturePath, const std::strin
     char errorText[PCAP_ERRBUF_SIZE] = {};
     PcapPtr capture(pcap_open_offline(capturePath.c_str(), errorText));
     if (!capture) {
-        result.error = FormatText(kCannotReadCaptureFormat, capturePath.c_str(), errorText);
+        result.error = platform::FormatText(kCannotReadCaptureFormat, capturePath.c_str(), errorText);
         return result;
     }
     if (listing::NameSameFile(capturePath, logPath)) {
-        result.error = FormatText(kLogReplacesCaptureFormat, logPath.c_str());
+        result.error = platform::FormatText(kLogReplacesCaptureFormat, logPath.c_str());
         return result;
     }
     ReplacingFile output(logPath);
     if (!output.Open()) {
-        result.error = FormatText(kCannotCreateFormat, logPath.c_str(), std::strerror(errno));
+        result.error = platform::FormatText(kCannotCreateFormat, logPath.c_str(), std::strerror(errno));
         return result;
     }
     result = ImportCapture(capture.get(), capturePath, output.File(), options);
@@ -190,7 +190,7 @@ ImportResult ImportCaptureToLog(const std::string& capturePath, const std::strin
         return result;
     if (std::ferror(output.File()) || !output.Commit()) {
         result.ok = false;
-        result.error = FormatText(kCannotWriteFormat, logPath.c_str(), std::strerror(errno ? errno : EIO));
+        result.error = platform::FormatText(kCannotWriteFormat, logPath.c_str(), std::strerror(errno ? errno : EIO));
     }
     return result;
 }

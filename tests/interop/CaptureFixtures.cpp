@@ -141,7 +141,7 @@ LogContents ReadLogFrames(const std::filesystem::path& path)
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return contents;
-    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderColumn::LogLoader);
+    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderKind::LogLoader);
     reader.SetReporting(false);
     if (!reader.ReadFileHeader())
         return contents;

@@ -337,7 +337,7 @@ std::vector<LogFrameWithDirection> DChannelFrames(const std::filesystem::path& l
 {
     std::vector<LogFrameWithDirection> frames;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(log.c_str(), "rb"), &std::fclose);
-    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderColumn::LogLoader);
+    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderKind::LogLoader);
     reader.SetReporting(false);
     if (!reader.ReadFileHeader())
         return frames;
