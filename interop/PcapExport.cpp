@@ -27,6 +27,8 @@ struct DumperCloser {
 using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
 using DumperPtr = std::unique_ptr<pcap_dumper_t, DumperCloser>;
 
+constexpr std::size_t kFileBufferSize = 1 << 20;
+
 void CountLeftOut(std::uint16_t type, ExportSummary& summary)
 {
     switch (type) {
@@ -58,12 +60,17 @@ std::string RuleError(const std::string& logName, tracefile::RecordRule rule)
 
 class PacketWriter {
 public:
-    explicit PacketWriter(pcap_dumper_t* dumper) : m_dumper(dumper) {}
+    explicit PacketWriter(pcap_dumper_t* dumper)
+        : m_dumper(dumper), m_headers{BuildLinuxLapdHeader(Side::Terminal), BuildLinuxLapdHeader(Side::Network)}
+    {
+        for (unsigned direction = 0; direction < m_senders.size(); ++direction)
+            m_senders[direction] = SenderOfDirection(static_cast<std::uint8_t>(direction));
+    }
 
     void Write(const tracefile::RecordView& record, const PacketTime& time)
     {
         const std::uint32_t frameLength = record.DataLength();
-        const LinuxLapdHeader header = BuildLinuxLapdHeader(SenderOfDirection(record.Direction()));
+        const LinuxLapdHeader& header = m_headers[m_senders[record.Direction()] == Side::Terminal ? 0 : 1];
         std::memcpy(m_packet.data(), header.data(), header.size());
         std::memcpy(m_packet.data() + header.size(), record.Data(), frameLength);
         pcap_pkthdr packetHeader{};
@@ -75,6 +82,8 @@ public:
 
 private:
     pcap_dumper_t* m_dumper;
+    std::array<LinuxLapdHeader, 2> m_headers;  // of a frame from the TE, from the NT
+    std::array<Side, 256> m_senders{};         // by direction octet
     std::array<std::uint8_t, kExportSnapshotLength> m_packet{};
 };
 
@@ -84,6 +93,9 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
                             const std::string& captureName)
 {
     ExportResult result;
+    // Large buffers: a packet is two small writes, a record two small reads.
+    std::setvbuf(capture, nullptr, _IOFBF, kFileBufferSize);
+    std::setvbuf(log, nullptr, _IOFBF, kFileBufferSize);
     PcapPtr pcap(pcap_open_dead(kLinkTypeLinuxLapd, kExportSnapshotLength));
     DumperPtr dumper(pcap ? pcap_dump_fopen(pcap.get(), capture) : nullptr);
     if (!dumper) {

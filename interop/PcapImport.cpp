@@ -29,6 +29,9 @@ using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
 
 using PacketNumber = unsigned long long;
 
+constexpr std::size_t kOutputPiece = 1 << 16;
+constexpr std::size_t kInputBufferSize = 1 << 20;
+
 struct Frame {
     std::span<const std::uint8_t> octets;
     Side sender = Side::Terminal;
@@ -40,6 +43,7 @@ public:
         : m_linkType(linkType), m_log(log), m_options(options), m_result(result)
     {
         WriteLe32(m_event.data() + tracefile::kEventOffMessageType, tracefile::kEventDChannel);
+        m_output.reserve(kOutputPiece + tracefile::kMaxRecordLength);
     }
 
     void Take(const pcap_pkthdr& header, const std::uint8_t* bytes)
@@ -56,7 +60,7 @@ public:
             Note(platform::FormatText(kFrameTooLongFormat, number, static_cast<unsigned>(frame->octets.size())));
             return;
         }
-        const std::optional<std::tm> local = LocalTimeOf(header.ts.tv_sec);
+        const std::optional<std::tm> local = LocalTime(header.ts.tv_sec);
         if (!local) {
             Note(platform::FormatText(kTimeOutOfRangeFormat, number));
             return;
@@ -71,6 +75,7 @@ public:
     {
         if (!m_headerWritten)
             WriteHeader(tracefile::BuildFileHeaderNow());
+        Flush();
     }
 
     void Note(std::string note)
@@ -97,8 +102,32 @@ private:
 
     void WriteHeader(const tracefile::FileHeader& header)
     {
-        std::fwrite(header.data(), 1, header.size(), m_log);
+        Append(header);
         m_headerWritten = true;
+    }
+
+    // Packets come in bursts within one second: the local clock is asked once a second.
+    std::optional<std::tm> LocalTime(std::int64_t seconds)
+    {
+        if (!m_lastLocal || seconds != m_lastSeconds) {
+            m_lastLocal = LocalTimeOf(seconds);
+            m_lastSeconds = seconds;
+        }
+        return m_lastLocal;
+    }
+
+    // Records are gathered and written in large pieces.
+    void Append(std::span<const std::uint8_t> bytes)
+    {
+        m_output.insert(m_output.end(), bytes.begin(), bytes.end());
+        if (m_output.size() >= kOutputPiece)
+            Flush();
+    }
+
+    void Flush()
+    {
+        std::fwrite(m_output.data(), 1, m_output.size(), m_log);
+        m_output.clear();
     }
 
     void WriteRecord(const Frame& frame, const std::tm& local)
@@ -113,9 +142,9 @@ private:
             std::span<const std::uint8_t>(m_event.data(), tracefile::kEventDataStart + length), length, stamp);
         if (!record)  // cannot happen for a frame of at most 280 octets
             return;
-        std::fwrite(record->head.data(), 1, record->headSize, m_log);
-        std::fwrite(record->data.data(), 1, record->data.size(), m_log);
-        std::fwrite(record->trailer.data(), 1, record->trailerSize, m_log);
+        Append(std::span(record->head.data(), record->headSize));
+        Append(record->data);
+        Append(std::span(record->trailer.data(), record->trailerSize));
         ++m_sequence;  // wraps from 65535 to 0 as the library's counter does
         ++m_result.records;
     }
@@ -126,6 +155,9 @@ private:
     ImportResult& m_result;
     bool m_headerWritten = false;
     std::uint16_t m_sequence = 1;
+    std::int64_t m_lastSeconds = 0;
+    std::optional<std::tm> m_lastLocal;
+    std::vector<std::uint8_t> m_output;
     std::array<std::uint8_t, tracefile::kEventDataStart + tracefile::kMaxFrameLength> m_event{};
 };
 
@@ -170,9 +202,17 @@ ImportResult ImportCaptureToLog(const std::string& capturePath, const std::strin
                                 const ImportOptions& options)
 {
     ImportResult result;
+    // Opened here to give libpcap's two small reads a packet a large buffer.
+    std::FILE* file = std::fopen(capturePath.c_str(), "rb");
+    if (!file) {
+        result.error = platform::FormatText(kCannotReadCaptureFormat, capturePath.c_str(), std::strerror(errno));
+        return result;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, kInputBufferSize);
     char errorText[PCAP_ERRBUF_SIZE] = {};
-    PcapPtr capture(pcap_open_offline(capturePath.c_str(), errorText));
+    PcapPtr capture(pcap_fopen_offline(file, errorText));  // closes the file from here on
     if (!capture) {
+        std::fclose(file);
         result.error = platform::FormatText(kCannotReadCaptureFormat, capturePath.c_str(), errorText);
         return result;
     }
