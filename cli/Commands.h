@@ -41,5 +41,7 @@ int RunStatus(std::span<const std::string_view> args, const CommandIo& io);
 int RunStats(std::span<const std::string_view> args, const CommandIo& io);
 int RunConfig(std::span<const std::string_view> args, const CommandIo& io);
 int RunDiag(std::span<const std::string_view> args, const CommandIo& io);
+int RunPcap(std::span<const std::string_view> args, const CommandIo& io);
+int RunImport(std::span<const std::string_view> args, const CommandIo& io);
 
 }  // namespace tovik::cli
