@@ -31,8 +31,9 @@ struct ExportResult {
 // message, as opening the log in the program would.
 ExportResult ExportTraceLogToPcap(const std::string& logPath, const std::string& pcapPath);
 
-// The same from an open log, read from its current position (its start), into an open file,
-// which it closes; the names are for the messages. For callers that hold the files themselves.
+// The same from an open log into an open file, which it closes; both as they were opened, not yet
+// read or written (their buffers are set here). The names are for the messages. For callers that
+// hold the files themselves.
 ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FILE* capture,
                             const std::string& captureName);
 
