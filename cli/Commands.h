@@ -43,5 +43,8 @@ int RunConfig(std::span<const std::string_view> args, const CommandIo& io);
 int RunDiag(std::span<const std::string_view> args, const CommandIo& io);
 int RunPcap(std::span<const std::string_view> args, const CommandIo& io);
 int RunImport(std::span<const std::string_view> args, const CommandIo& io);
+int RunCalls(std::span<const std::string_view> args, const CommandIo& io);
+int RunProblems(std::span<const std::string_view> args, const CommandIo& io);
+int RunLadder(std::span<const std::string_view> args, const CommandIo& io);
 
 }  // namespace tovik::cli

@@ -2,6 +2,7 @@
 // standard output or as the pair of files that the program saves.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/FilterOption.h"
 
 #include "platform/MessageHooks.h"
 #include "listing/ExtendedListing.h"
@@ -20,22 +21,24 @@ namespace tovik::cli {
 namespace {
 
 constexpr const char kListUsage[] =
-    "usage: tovik list FILE.log\n"
+    "usage: tovik list [--filter EXPR] FILE.log\n"
     "Writes the text listing of a trace log to standard output: the log's header line, the banner,\n"
     "the column header and one entry per record, as the saved listing (.txt) holds them, but with\n"
     "plain line feeds where the saved file has carriage return and line feed. The whole log is\n"
     "checked first: a log that breaks a rule prints nothing, gives the reason on standard error\n"
-    "and exits with 1.\n";
+    "and exits with 1. --filter EXPR lists only the records that the expression selects (see\n"
+    "'tovik records --help').\n";
 
 constexpr const char kDecodeUsage[] =
-    "usage: tovik decode FILE.log\n"
+    "usage: tovik decode [--filter EXPR] FILE.log\n"
     "Writes the extended listing of a trace log to standard output: every record in full, D-channel\n"
     "frames with their LAPD and Q.931 decode, a hex dump and one line per information element, as\n"
     "the saved extended listing (.ext) holds them, but with plain line feeds where the saved file\n"
     "has carriage return and line feed. The whole log is checked first, as the text listing checks\n"
     "it: a log that breaks a rule prints nothing, gives the reason on standard error and exits with\n"
     "1. An entry too large for the listing's entry buffer ends the listing there with a message on\n"
-    "standard error; what was listed stands, and the exit status is 0.\n";
+    "standard error; what was listed stands, and the exit status is 0. --filter EXPR lists only the\n"
+    "records that the expression selects (see 'tovik records --help').\n";
 
 constexpr const char kExportUsage[] =
     "usage: tovik export FILE.log OUT.txt\n"
@@ -94,19 +97,47 @@ bool CheckWholeTraceLog(std::FILE* file)
     return whole && std::fseek(file, 0, SEEK_SET) == 0;
 }
 
-// The one operand of list and decode, opened and checked whole; null after the reason was shown.
-listing::FilePtr OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage,
-                                   const CommandIo& io, int& status)
+constexpr OptionSpec kListingOptions[] = {kFilterOption};
+
+// The log of list and decode, opened and checked whole, and the records --filter selects (all of
+// them without it); null after the reason was shown.
+struct WholeTraceLog {
+    listing::FilePtr file;
+    listing::RecordSelection selection;
+    std::vector<bool> selected;
+};
+
+bool OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage, tracefile::ReaderKind kind,
+                       const CommandIo& io, int& status, WholeTraceLog& log)
 {
-    const auto operands = Operands(args, 1, usage, io, status);
-    if (!operands)
-        return nullptr;
+    const Arguments arguments(args, kListingOptions, OperandRule::Allowed);
+    if (arguments.WantsHelp()) {
+        status = PrintHelp(io, usage);
+        return false;
+    }
+    if (arguments.Unexpected()) {
+        status = UsageError(io, "tovik", "unknown option '" + std::string(*arguments.Unexpected()) + "'", usage);
+        return false;
+    }
+    if (arguments.Operands().size() != 1) {
+        status = UsageError(io, "tovik", {}, usage);
+        return false;
+    }
+    const std::optional<analysis::TraceFilter> filter = FilterFromArguments(arguments, io, "tovik", usage, status);
+    if (!filter)
+        return false;
     status = kExitFailure;
-    listing::FilePtr file = OpenTraceLog((*operands)[0], io);
-    if (!file || !CheckWholeTraceLog(file.get()))
-        return nullptr;
+    log.file = OpenTraceLog(std::string(arguments.Operands()[0]), io);
+    if (!log.file || !CheckWholeTraceLog(log.file.get()))
+        return false;
+    if (!filter->PassesEverything()) {
+        log.selected = SelectRecords(log.file.get(), kind, *filter);
+        log.selection = [&selected = log.selected](std::size_t position) {
+            return position < selected.size() && selected[position];
+        };
+    }
     status = kExitSuccess;
-    return file;
+    return true;
 }
 
 int WriteFailure(const CommandIo& io)
@@ -120,11 +151,11 @@ int WriteFailure(const CommandIo& io)
 int RunList(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const listing::FilePtr file = OpenWholeTraceLog(args, kListUsage, io, status);
-    if (!file)
+    WholeTraceLog log;
+    if (!OpenWholeTraceLog(args, kListUsage, tracefile::ReaderKind::TextExport, io, status, log))
         return status;
     listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
-    if (!listing::WriteTextListing(file.get(), sink))
+    if (!listing::WriteTextListing(log.file.get(), sink, nullptr, log.selection))
         return sink.Failed() ? WriteFailure(io) : kExitFailure;
     return sink.Flush() ? kExitSuccess : WriteFailure(io);
 }
@@ -132,11 +163,11 @@ int RunList(std::span<const std::string_view> args, const CommandIo& io)
 int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const listing::FilePtr file = OpenWholeTraceLog(args, kDecodeUsage, io, status);
-    if (!file)
+    WholeTraceLog log;
+    if (!OpenWholeTraceLog(args, kDecodeUsage, tracefile::ReaderKind::ExtendedExport, io, status, log))
         return status;
     listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
-    const listing::ExtendedOutcome outcome = listing::WriteExtendedListing(file.get(), sink);
+    const listing::ExtendedOutcome outcome = listing::WriteExtendedListing(log.file.get(), sink, nullptr, log.selection);
     if (!sink.Flush())
         return WriteFailure(io);
     return outcome == listing::ExtendedOutcome::Failed ? kExitFailure : kExitSuccess;

@@ -1,6 +1,7 @@
 // tovik records [--json] FILE.log: every accepted record as the record objects see it.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/FilterOption.h"
 #include "cli/JsonText.h"
 
 #include "platform/TextFormat.h"
@@ -17,12 +18,24 @@ namespace tovik::cli {
 namespace {
 
 constexpr const char kRecordsUsage[] =
-    "usage: tovik records [--json] FILE.log\n"
+    "usage: tovik records [--json] [--filter EXPR] FILE.log\n"
     "Prints every record of a trace log as the program sees it: one block per record, or with\n"
     "--json one JSON object per line. A file that breaks a rule prints the records before the\n"
-    "fault, then the reason on standard error, and exits with 1.\n";
+    "fault, then the reason on standard error, and exits with 1.\n"
+    "\n"
+    "--filter EXPR prints only the records the expression selects; list and decode take it too.\n"
+    "  crv=D00001  crv=5         the call reference as shown, or its value with either flag\n"
+    "  tei=64  sapi=0            the address\n"
+    "  msg=SETUP  msg=\"RELEASE COMPLETE\"  msg=release_complete   the message\n"
+    "  src=NT  src=TE            the side that sent the frame\n"
+    "  cause=17                  a cause element with that value\n"
+    "  call=3                    the records of call 3 (as 'tovik calls' numbers them)\n"
+    "  frame=RR  frame=SABME     the frame type\n"
+    "  busy  \"user busy\"        words found in the message or an element's text\n"
+    "Combine them with and, or, not and parentheses (and binds tighter; two terms side by side\n"
+    "mean and), and compare with != for \"not equal\". Case does not matter.\n";
 
-constexpr OptionSpec kRecordsOptions[] = {{"--json"}};
+constexpr OptionSpec kRecordsOptions[] = {{"--json"}, kFilterOption};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -158,6 +171,11 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
                           kRecordsUsage);
     if (arguments.Operands().size() != 1)
         return UsageError(io, "tovik records", {}, kRecordsUsage);
+    int status = kExitSuccess;
+    const std::optional<analysis::TraceFilter> filter =
+        FilterFromArguments(arguments, io, "tovik records", kRecordsUsage, status);
+    if (!filter)
+        return status;
     const bool json = arguments.Has("--json");
     const std::string_view path = arguments.Operands()[0];
 
@@ -179,6 +197,7 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
         return kExitFailure;
     }
     std::string out;
+    analysis::TraceAnalysis analysis;  // the calls, for call=N
     for (int index = 0;; ++index) {
         const auto next = reader.ReadRecord();
         if (next != tracefile::TraceLogReader::Next::Record) {
@@ -190,6 +209,11 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
             return kExitFailure;
         }
         const auto record = trace::BuildTraceRecord(reader.Current(), trace::kDefaultOptionMask);
+        if (!filter->PassesEverything()) {
+            analysis.Add(*record);
+            if (!filter->Matches(*record, index, &analysis))
+                continue;
+        }
         if (json)
             FormatJsonRecord(out, index, *record);
         else

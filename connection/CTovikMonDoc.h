@@ -130,6 +130,9 @@ public:
     int GetAdapterIndex() const { return m_nAdapterIndex; }
     std::uint32_t GetAdapterCount() const { return m_nAdapterCount; }
     const std::string& GetAdapterNumber() const { return m_strAdapterNumber; }
+    // The adapter whose configuration ReadConfiguration reads, for a reading without opening it
+    // (opening sets it from the adapter's name).
+    void SetAdapterNumber(std::string number) { m_strAdapterNumber = std::move(number); }
     std::uint32_t GetLinks() const { return m_nLinks; }
     ConfigurationTexts GetConfiguration() const;
     const std::string& GetSwitchType() const { return m_strSwitchType; }

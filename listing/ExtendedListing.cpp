@@ -390,7 +390,8 @@ bool ExtendedEntryBuilder::Build(const tracefile::RecordView& record)
            AppendBody(m_entry, record, m_decode) && m_entry.Put('\n');
 }
 
-ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress)
+ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress,
+                                     const RecordSelection& selection)
 {
     ExtendedBuffers buffers = ObtainBuffers(input);
     if (!buffers.builder || !buffers.reader) {
@@ -402,7 +403,7 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracef
         return ExtendedOutcome::Failed;
     if (!WriteHead(sink, reader.HeaderText()))
         return ExtendedOutcome::Failed;
-    for (;;) {
+    for (std::size_t position = 0;; ++position) {
         if (progress && !progress->GoOn())
             return ExtendedOutcome::Cancelled;
         switch (reader.ReadRecord()) {
@@ -410,6 +411,8 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracef
         case tracefile::TraceLogReader::Next::Failed: return ExtendedOutcome::Failed;
         case tracefile::TraceLogReader::Next::Record: break;
         }
+        if (selection && !selection(position))
+            continue;
         if (!buffers.builder->Build(reader.Current())) {
             platform::ShowMessage(kEntryOverflowText);
             return ExtendedOutcome::Truncated;

@@ -6,6 +6,7 @@
 // written in one write; the file is written unbuffered and in text mode, next to a text listing.
 
 #include "listing/ListingSink.h"
+#include "listing/RecordSelection.h"
 #include "platform/LineLayout.h"
 #include "trace/FrameDecode.h"
 #include "tracefile/ReadProgress.h"
@@ -46,7 +47,8 @@ private:
 // rule is shown with the extended export's message (Failed); an entry that does not fit is shown
 // and ends the listing (Truncated). A sink that fails gives Failed without a message: the caller
 // knows where it writes. A stop that progress asks for gives Cancelled.
-ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr);
+ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr,
+                                     const RecordSelection& selection = {});
 
 // The extended export: creates the ".ext" file next to textListingPath (replacing it) and writes
 // the listing of input, which is positioned at its start. The caller keeps input open and closes it.

@@ -87,7 +87,8 @@ void DeleteOutput(bool plainFile, const std::string& output)
 
 }  // namespace
 
-bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress)
+bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress,
+                      const RecordSelection& selection)
 {
     tracefile::TraceLogReader reader(input, tracefile::ReaderKind::TextExport);
     if (!reader.HasBuffer() || IsListingFaultActive(kTextListingBufferFault)) {
@@ -100,7 +101,7 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgre
     std::array<std::byte, kRecordArenaSize> arenaStorage;
     std::pmr::monotonic_buffer_resource arena(arenaStorage.data(), arenaStorage.size());
     LineBuffer entry;
-    for (;;) {
+    for (std::size_t position = 0;; ++position) {
         if (progress && !progress->GoOn())
             return false;
         const tracefile::TraceLogReader::Next next = reader.ReadRecord();
@@ -108,6 +109,8 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgre
             return !sink.Failed();
         if (next == tracefile::TraceLogReader::Next::Failed)
             return false;
+        if (selection && !selection(position))
+            continue;
         entry.Clear();
         {
             const trace::RecordPtr record = trace::BuildTraceRecord(reader.Current(), trace::kDefaultOptionMask, &arena);

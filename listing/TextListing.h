@@ -5,6 +5,7 @@
 
 #include "listing/ExtendedListing.h"
 #include "listing/ListingSink.h"
+#include "listing/RecordSelection.h"
 #include "tracefile/ReadProgress.h"
 
 #include <cstdio>
@@ -26,7 +27,8 @@ struct ListingOptions {
 // rule is shown with the text export's message and gives false; the entries before it stay in the
 // sink. A sink that fails gives false without a message: the caller knows where it writes. With
 // progress, a stop it asks for gives false too (progress->Stopped() tells).
-bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr);
+bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr,
+                      const RecordSelection& selection = {});
 
 // The text export: writes the listing output (replacing it), then the extended listing next to
 // it. Any failure of the listing is shown, its output deleted and the input kept; the extended
