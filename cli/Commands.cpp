@@ -10,10 +10,12 @@ namespace tovik::cli {
 namespace {
 
 constexpr std::array kCommands{
-    Command{"records", "[--json] [--filter EXPR] FILE.log", "print every record of a trace log as the record objects see it",
+    Command{"records", "[--json] [--filter EXPR] FILE.log",
+            "print every record of a trace log as the record objects see it",
             RunRecords},
     Command{"list", "[--filter EXPR] FILE.log", "write the text listing of a trace log to standard output", RunList},
-    Command{"decode", "[--filter EXPR] FILE.log", "write the extended listing of a trace log to standard output", RunDecode},
+    Command{"decode", "[--filter EXPR] FILE.log", "write the extended listing of a trace log to standard output",
+            RunDecode},
     Command{"export", "FILE.log OUT.txt", "save the text listing OUT.txt and the extended listing beside it",
             RunExport},
     Command{"calls", "FILE.log [--json]", "list the calls of a trace log with their outcome and cause", RunCalls},
