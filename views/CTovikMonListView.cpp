@@ -1,0 +1,150 @@
+#include "views/CTovikMonListView.h"
+
+#include "docview/Document.h"
+#include "views/TraceDocumentAccess.h"
+#include "views/TraceRowDelegate.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tovik::views {
+namespace {
+
+// Updates that do not concern the list.
+constexpr docview::UpdateHint kIgnoredHints = 0x01 | 0x02 | 0x08 | docview::kHintTreeSelection | 0x400;
+
+// The digits of an 8-point dialog font are 6 pixels wide.
+constexpr double kNominalDigitWidth = 6.0;
+
+}  // namespace
+
+int CTovikMonListView::ScaledColumnWidth(int nominal, const QFontMetrics& metrics)
+{
+    const double digit = metrics.horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
+    const double scale = std::max(1.0, digit / kNominalDigitWidth);
+    return static_cast<int>(std::ceil(nominal * scale));
+}
+
+CTovikMonListView::CTovikMonListView(QWidget* parent)
+    : QTableView(parent),
+      m_model(new TraceListModel([this]() -> const CTraceBuffer* { return TraceBufferOf(*this); }, this)),
+      m_delegate(new TraceRowDelegate([this] { return IsActiveViewOfFrame(); }, this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::Box);
+
+    // Every row is as high as the others, so a million of them cost nothing to lay out.
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 2);
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionsClickable(false);
+    columns->setSectionsMovable(false);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignCenter);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    for (std::size_t i = 0; i < kListColumns.size(); ++i)
+        columns->resizeSection(static_cast<int>(i), ScaledColumnWidth(kListColumns[i].width, fontMetrics()));
+    columns->setStretchLastSection(true);
+
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kRowFlushMilliseconds);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { FlushRows(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection&) {
+                if (!selected.isEmpty())
+                    OnRowSelected(selected.indexes().front().row());
+            });
+}
+
+CTovikMonListView::~CTovikMonListView()
+{
+    // First of all: the reader must have let go of this view before any of it goes.
+    ReleaseTraceTarget(*this);
+    m_flushTimer.stop();
+}
+
+bool CTovikMonListView::IsActiveViewOfFrame() const
+{
+    const docview::Frame* frame = GetFrame();
+    return frame && frame->GetActiveView() == this;
+}
+
+void CTovikMonListView::OnInitialUpdate()
+{
+    docview::View::OnInitialUpdate();
+    OfferTraceTarget(*this, *this);
+}
+
+void CTovikMonListView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::HintValue value)
+{
+    if (hint & kIgnoredHints)
+        return;
+    if (hint & docview::kHintRecordAppended) {
+        if (value >= 0 && value < std::numeric_limits<int>::max())
+            m_pendingRows = std::max(m_pendingRows, static_cast<int>(value) + 1);
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start();
+        return;
+    }
+    if (hint == docview::kHintFirstFill) {
+        // Every record gets its row. Rows already there stay: a row is its record's index, so a
+        // second fill only adds the rows that are missing.
+        if (const CTraceBuffer* buffer = TraceBufferOf(*this))
+            m_pendingRows = std::max(m_pendingRows, buffer->GetRecordCount());
+    }
+    FlushRows();
+    ShowRow(value);
+}
+
+void CTovikMonListView::FlushRows()
+{
+    m_flushTimer.stop();
+    if (m_pendingRows <= m_model->rowCount())
+        return;
+    m_model->GrowTo(m_pendingRows);
+    ShowRow(m_pendingRows - 1);
+}
+
+void CTovikMonListView::ShowRow(docview::HintValue row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int across = horizontal->value();
+    scrollTo(m_model->index(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
+    horizontal->setValue(across);
+}
+
+void CTovikMonListView::OnRowSelected(int row)
+{
+    if (docview::Document* document = GetDocument())
+        document->UpdateAllViews(this, docview::kHintListSelection, row);
+}
+
+void CTovikMonListView::PostTraceRecord(TraceRecordHandOff handOff)
+{
+    QMetaObject::invokeMethod(this, [this, handOff] { TakeRecord(handOff); }, Qt::QueuedConnection);
+}
+
+void CTovikMonListView::TakeRecord(const TraceRecordHandOff& handOff)
+{
+    HandRecordToDocument(*this, handOff);
+}
+
+}  // namespace tovik::views

@@ -1,0 +1,62 @@
+#include "views/CTraceChildFrame.h"
+
+#include "docview/Document.h"
+#include "views/CTovikMonHexView.h"
+#include "views/CTovikMonListView.h"
+#include "views/CTovikMonTreeView.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QSplitter>
+
+namespace tovik::views {
+
+CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
+    : MdiChildFrame(parent),
+      m_wndSplitter(new QSplitter(Qt::Vertical)),
+      m_list(new CTovikMonListView(m_wndSplitter)),
+      m_tree(new CTovikMonTreeView(m_wndSplitter)),
+      m_hex(new CTovikMonHexView(m_wndSplitter))
+{
+    m_wndSplitter->setChildrenCollapsible(false);
+    for (int row = 0; row < 3; ++row)
+        m_wndSplitter->setStretchFactor(row, 1);
+    SetContent(m_wndSplitter);
+    document.AddView(*m_list, this);
+    document.AddView(*m_tree, this);
+    document.AddView(*m_hex, this);
+}
+
+CTraceChildFrame::~CTraceChildFrame()
+{
+    // The views go first, while the frame they leave still stands; then the wait is over.
+    delete m_wndSplitter;
+    if (m_waitCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+void CTraceChildFrame::showEvent(QShowEvent* event)
+{
+    MdiChildFrame::showEvent(event);
+    if (!m_sized) {
+        m_sized = true;
+        ShareHeightEqually();
+    }
+}
+
+void CTraceChildFrame::ShareHeightEqually()
+{
+    const int each = m_wndSplitter->height() / 3;
+    m_wndSplitter->setSizes({each, each, each});
+}
+
+void CTraceChildFrame::OnFrameGoing()
+{
+    // The area the frame covered is drawn again before the slow part.
+    if (QMdiArea* area = mdiArea())
+        area->viewport()->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_waitCursor = true;
+}
+
+}  // namespace tovik::views

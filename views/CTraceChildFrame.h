@@ -1,0 +1,55 @@
+#pragma once
+// The window of a trace: the list of records on top, the decode tree of the selected record in the
+// middle and its hex dump at the bottom, in three rows of equal height that the user can move. All
+// three views show the frame's document; the list is the frame's first view.
+//
+// Closing it can take a while (its views go, and with its document's last window the document
+// closes too, stopping the reader and destroying the records), so the frame hides at once and
+// shows the wait cursor until its views are gone.
+
+#include "views/MdiChildFrame.h"
+
+class QSplitter;
+
+namespace tovik::docview {
+class Document;
+}
+
+namespace tovik::views {
+
+class CTovikMonHexView;
+class CTovikMonListView;
+class CTovikMonTreeView;
+
+class CTraceChildFrame : public MdiChildFrame {
+public:
+    // The frame and its three views, attached to document.
+    explicit CTraceChildFrame(docview::Document& document, QWidget* parent = nullptr);
+    ~CTraceChildFrame() override;
+    // The same, for a frame factory.
+    static CTraceChildFrame* Create(docview::Document& document, QWidget* parent = nullptr)
+    {
+        return new CTraceChildFrame(document, parent);
+    }
+
+    CTovikMonListView* ListView() const { return m_list; }
+    CTovikMonTreeView* TreeView() const { return m_tree; }
+    CTovikMonHexView* HexView() const { return m_hex; }
+    QSplitter* Splitter() const { return m_wndSplitter; }
+
+protected:
+    void OnFrameGoing() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShareHeightEqually();
+
+    QSplitter* m_wndSplitter;
+    CTovikMonListView* m_list;
+    CTovikMonTreeView* m_tree;
+    CTovikMonHexView* m_hex;
+    bool m_sized = false;
+    bool m_waitCursor = false;
+};
+
+}  // namespace tovik::views
