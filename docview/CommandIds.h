@@ -16,8 +16,8 @@ inline constexpr CommandId kCmdOpenLogFile = 32791;    // main menu
 inline constexpr CommandId kCmdCardStatistics = 32793;
 inline constexpr CommandId kCmdInformation = 32794;
 inline constexpr CommandId kCmdSaveDiagnostics = 32795;
-// The Open Adapter item of the adapter menu. Nothing handles it, so it shows disabled; Ctrl+O in
-// that window sends kCmdFileOpen instead.
+// A command nothing handles, so an item that sends it shows disabled. The adapter menu's Open
+// Adapter item sends kCmdFileOpen instead, so that the item and Ctrl+O agree.
 inline constexpr CommandId kCmdAdapterMenuOpen = 32797;
 inline constexpr CommandId kCmdDChannelTrace = 32803;
 inline constexpr CommandId kCmdAsciiTrace = 32804;

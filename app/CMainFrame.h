@@ -1,0 +1,107 @@
+#pragma once
+// The program's one top-level window: an MDI frame with the menus of the three window kinds, the
+// tool bar and a status bar whose second pane shows what the trace reads from. Every command of
+// its menus, keys and buttons goes through one CommandBinding along the route of the current
+// document window (QMdiArea::currentSubWindow(): the active one is null while another top-level
+// window has the focus).
+//
+// Closing it closes every document first, from the close event, so that no closing sequence runs
+// while Qt destroys the windows.
+
+#include "app/CommandBinding.h"
+#include "docview/Commands.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+namespace tovik::docview {
+class Frame;
+}
+
+namespace tovik::app {
+
+class CMainFrame : public QMainWindow, public docview::CommandTarget {
+    Q_OBJECT
+
+public:
+    // application: the last target of every route.
+    explicit CMainFrame(docview::CommandTarget& application);
+    ~CMainFrame() override;
+
+    // The frame's creation: menus, tool bar, status bar. False when a part cannot be made.
+    bool LoadFrame();
+    // Run by the close event before the frame goes: closes every document.
+    void SetCloseAllDocuments(std::function<void()> closeAll) { m_closeAllDocuments = std::move(closeAll); }
+
+    // A document window of the template with resourceId (its menu): added to the MDI area.
+    void AddChildFrame(QMdiSubWindow* frame, unsigned resourceId);
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    // The current document window, or null (none, or one on its way out).
+    docview::Frame* CurrentFrame() const;
+    // The menu in force: that of the current window's template, or 128.
+    unsigned CurrentMenuId() const { return m_menuId; }
+    CommandBinding& Commands() const { return *m_commands; }
+    // Refresh of every command state (and the menu in force) once control is back in the loop.
+    void ScheduleStateRefresh();
+    void RefreshStates();
+
+    // Status bar pane 1, repainted at once.
+    void SetTraceStatusText(std::string_view text);
+    QString TraceStatusText() const;
+    // Status bar pane 0.
+    QString MessageText() const;
+    QStatusBar* StatusBar() const { return m_wndStatusBar; }
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    // The popups of the menu bar in force.
+    QList<QMenu*> MenuBarPopups() const;
+
+    // A later copy of the program asked for this one: restored if minimised, brought to the front
+    // with its active modal dialog.
+    void BringToFront();
+
+    // The application's flags that other windows read.
+    int m_bStatsShown = 0;
+    int m_bAdapterDocOpen = 0;
+    QMdiSubWindow* m_pStatsFrame = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RegisterCommands();
+    void CreateMenus();
+    void CreateAccelerators();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void ShowMenu(unsigned menuId);
+    void ShowMessagePane(const QString& text);
+    void OnWindowNew();
+    void ArrangeIcons();
+
+    QMdiArea* m_mdiArea;
+    CommandBinding* m_commands;
+    docview::CommandTarget& m_application;
+    std::function<void()> m_closeAllDocuments;
+    std::map<unsigned, std::vector<QMenu*>> m_menus;
+    unsigned m_menuId = 0;
+    bool m_refreshScheduled = false;
+
+    QStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_traceStatusPane = nullptr;
+    std::vector<std::pair<docview::CommandId, QLabel*>> m_indicatorPanes;
+};
+
+}  // namespace tovik::app

@@ -1,0 +1,156 @@
+#include "app/CTovikMonApp.h"
+
+#include "app/AboutDialog.h"
+#include "app/AppStrings.h"
+#include "app/CChildFrame.h"
+#include "app/CMainFrame.h"
+#include "app/FileDialogs.h"
+#include "app/ListChoiceDialog.h"
+#include "app/MessageBoxes.h"
+#include "app/QtText.h"
+#include "connection/CTovikMonDoc.h"
+#include "docview/Document.h"
+#include "driver/FennTavDriver.h"
+#include "views/CTraceChildFrame.h"
+
+#include <QPointer>
+
+namespace tovik::app {
+namespace {
+
+using namespace docview;
+
+QMdiSubWindow* MakeTraceFrame(Document& document)
+{
+    return new views::CTraceChildFrame(document);
+}
+
+// The statistics window's view is not built yet: its frame cannot be made.
+QMdiSubWindow* MakeStatisticsFrame(Document&)
+{
+    return nullptr;
+}
+
+}  // namespace
+
+CTovikMonApp::CTovikMonApp(Options options)
+    : m_options(std::move(options)),
+      m_instance(m_options.instanceName.isEmpty() ? Latin1(kMainWindowClassName) : m_options.instanceName)
+{
+    RegisterCommands();
+}
+
+CTovikMonApp::~CTovikMonApp()
+{
+    ExitInstance();
+}
+
+void CTovikMonApp::RegisterCommands()
+{
+    AddCommandHandler(kCmdAppAbout, [this] { OnAppAbout(); });
+    AddCommandHandler(kCmdOpenLogFile, [this] { OnOpenLogFile(); });
+    AddCommandHandler(kCmdOpenTraceFile, [this] { OnOpenLogFile(); });
+    AddCommandHandler(kCmdFileOpen, [this] { OnOpenAdapter(); });
+    AddCommandHandler(kCmdFileNew, [this] { OnFileNew(); });
+}
+
+bool CTovikMonApp::InitInstance()
+{
+    // A later copy only asks the first to come to the front.
+    if (m_instance.ClaimInstance() != SingleInstance::Claim::First)
+        return false;
+    m_bClassRegistered = true;
+
+    // The simulated adapter serves the device unless another driver already does.
+    driver::EnsureEmbeddedFennTavDriver();
+
+    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    QPointer<CMainFrame> frame = m_mainFrame.get();
+    m_hooks = std::make_unique<QtMessageHooks>([frame]() -> QWidget* { return frame.data(); });
+    m_adapterUi = std::make_unique<QtAdapterUi>(*m_mainFrame, m_bAdapterInUse);
+    CreateTemplates();
+    if (!m_mainFrame->LoadFrame())
+        return false;
+    m_mainFrame->SetCloseAllDocuments([this] { CloseAllDocuments(); });
+    QObject::connect(&m_instance, &SingleInstance::activationRequested, m_mainFrame.get(),
+                     [this] { m_mainFrame->BringToFront(); });
+    m_mainFrame->show();
+    return true;
+}
+
+void CTovikMonApp::CreateTemplates()
+{
+    auto frames = [this](unsigned resourceId, TemplateFrames::MakeFrame make) -> TemplateFrames& {
+        m_frames.push_back(std::make_unique<TemplateFrames>(*m_mainFrame, m_recentFiles, resourceId, std::move(make)));
+        return *m_frames.back();
+    };
+    auto adapterDocument = [this]() -> std::unique_ptr<Document> {
+        auto document = std::make_unique<connection::CTovikMonDoc>(*m_adapterUi);
+        if (!m_options.captureDirectory.empty())
+            document->SetCaptureDirectory(m_options.captureDirectory);
+        return document;
+    };
+    // The log document is not in the program yet: its template makes none.
+    auto logDocument = []() -> std::unique_ptr<Document> { return nullptr; };
+
+    m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
+                                                        adapterDocument, frames(kAdapterResource, MakeTraceFrame)));
+    m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
+                                                        adapterDocument, frames(kAdapterResource, MakeStatisticsFrame)));
+    m_templates.push_back(std::make_unique<DocTemplate>(kLogResource, std::string(kLogDocString), logDocument,
+                                                        frames(kLogResource, MakeTraceFrame)));
+    m_pStatsTemplate = m_templates[1].get();
+    m_pLogTemplate = m_templates[2].get();
+}
+
+void CTovikMonApp::CloseAllDocuments()
+{
+    for (const auto& docTemplate : m_templates)
+        docTemplate->CloseAllDocuments();
+}
+
+void CTovikMonApp::ExitInstance()
+{
+    // Documents close while every window still exists; the windows go afterwards.
+    CloseAllDocuments();
+    m_mainFrame.reset();
+    m_templates.clear();
+    m_frames.clear();
+    m_adapterUi.reset();
+    m_hooks.reset();
+    if (m_bClassRegistered) {
+        m_instance.Release();
+        m_bClassRegistered = false;
+    }
+}
+
+void CTovikMonApp::OnAppAbout()
+{
+    ShowAboutDialog(m_mainFrame.get());
+}
+
+void CTovikMonApp::OnOpenLogFile()
+{
+    const std::optional<std::string> path =
+        AskOpenFile(m_mainFrame.get(), kLogFileDefaultExtension, kLogFileInitialName, kLogFileFilter);
+    if (path)
+        m_pLogTemplate->OpenDocumentFile(*path);
+}
+
+void CTovikMonApp::OnOpenAdapter()
+{
+    // The adapter document takes its path name as the request to open the adapter.
+    m_templates.front()->OpenDocumentFile(std::string(kAdapterPathName));
+}
+
+void CTovikMonApp::OnFileNew()
+{
+    QStringList names;
+    for (const auto& docTemplate : m_templates)
+        names.push_back(Latin1(docTemplate->GetDocString(DocString::FileNewName)));
+    ListChoiceDialog dialog(Latin1(kNewDialogCaption), names, m_mainFrame.get());
+    if (const std::optional<int> chosen = dialog.Choose())
+        m_templates[static_cast<std::size_t>(*chosen)]->OpenDocumentFile(std::string());
+}
+
+}  // namespace tovik::app

@@ -1,0 +1,75 @@
+#pragma once
+// The application: one copy per user, the three kinds of document window (adapter trace window,
+// adapter statistics window, log window, in that order: Open Adapter uses the first), the main
+// frame, and the commands that need no document: About, Open Adapter, Open Log File and New.
+//
+// Start-up opens nothing and ignores the command line. Exit closes whatever documents are still
+// open before any window is destroyed, then lets the next copy of the program be the first.
+
+#include "app/QtAdapterUi.h"
+#include "app/RecentFileList.h"
+#include "app/SingleInstance.h"
+#include "app/TemplateFrames.h"
+#include "docview/Commands.h"
+#include "docview/DocTemplate.h"
+
+#include <QString>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace tovik::app {
+
+class CMainFrame;
+class QtMessageHooks;
+
+class CTovikMonApp : public docview::CommandTarget {
+public:
+    struct Options {
+        QString instanceName;                  // the main window class name unless tests give theirs
+        std::filesystem::path captureDirectory;  // where adapter documents put their capture files
+    };
+
+    explicit CTovikMonApp(Options options);
+    ~CTovikMonApp() override;
+
+    // Start-up. False when this copy is to exit at once: another copy runs (and was brought to the
+    // front) or the main frame cannot be made.
+    bool InitInstance();
+    // The exit step; safe to call twice.
+    void ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+    SingleInstance& Instance() { return m_instance; }
+    // The templates in their order.
+    const std::vector<std::unique_ptr<docview::DocTemplate>>& Templates() const { return m_templates; }
+    void CloseAllDocuments();
+
+    // Command handlers.
+    void OnAppAbout();
+    void OnOpenLogFile();
+    void OnOpenAdapter();
+    void OnFileNew();
+
+    docview::DocTemplate* m_pStatsTemplate = nullptr;
+    docview::DocTemplate* m_pLogTemplate = nullptr;
+    std::array<int, 8> m_bAdapterInUse{};
+
+private:
+    void RegisterCommands();
+    void CreateTemplates();
+
+    Options m_options;
+    SingleInstance m_instance;
+    bool m_bClassRegistered = false;
+    RecentFileList m_recentFiles;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<QtMessageHooks> m_hooks;
+    std::unique_ptr<QtAdapterUi> m_adapterUi;
+    std::vector<std::unique_ptr<TemplateFrames>> m_frames;
+    std::vector<std::unique_ptr<docview::DocTemplate>> m_templates;
+};
+
+}  // namespace tovik::app

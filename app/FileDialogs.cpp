@@ -1,0 +1,101 @@
+#include "app/FileDialogs.h"
+
+#include "app/QtText.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace tovik::app {
+namespace {
+
+QString ExtensionOf(const QString& patterns)
+{
+    const QString first = patterns.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString extension = first.mid(2);
+    return extension.contains(QLatin1Char('*')) ? QString() : extension;
+}
+
+QStringList NamesOf(const std::vector<FileFilter>& filters)
+{
+    QStringList names;
+    for (const FileFilter& filter : filters)
+        names.push_back(filter.name);
+    return names;
+}
+
+void SetUp(QFileDialog& dialog, const std::vector<FileFilter>& filters, int initialFilter, std::string_view defaultExtension,
+           std::string_view initialName)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(NamesOf(filters));
+    const int index = initialFilter - 1;
+    if (index >= 0 && index < static_cast<int>(filters.size()))
+        dialog.selectNameFilter(filters[static_cast<std::size_t>(index)].name);
+    dialog.setDefaultSuffix(Latin1(defaultExtension));
+    const QFileInfo initial(Latin1(initialName));
+    if (initial.isAbsolute())
+        dialog.setDirectory(initial.absolutePath());
+    dialog.selectFile(initial.fileName());
+}
+
+int ChosenFilter(const QFileDialog& dialog, const std::vector<FileFilter>& filters)
+{
+    const QString chosen = dialog.selectedNameFilter();
+    for (std::size_t i = 0; i < filters.size(); ++i)
+        if (filters[i].name == chosen)
+            return static_cast<int>(i) + 1;
+    return 1;
+}
+
+}  // namespace
+
+std::vector<FileFilter> ParseFileFilter(std::string_view filter)
+{
+    std::vector<FileFilter> filters;
+    const QStringList parts = Latin1(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;  // the "||" that ends the list
+        filters.push_back({parts[i], ExtensionOf(parts[i + 1])});
+    }
+    return filters;
+}
+
+std::optional<std::string> AskOpenFile(QWidget* parent, std::string_view defaultExtension, std::string_view initialName,
+                                       std::string_view filter)
+{
+    const std::vector<FileFilter> filters = ParseFileFilter(filter);
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    SetUp(dialog, filters, 1, defaultExtension, initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<connection::SaveFileChoice> AskSaveFile(QWidget* parent, const connection::SaveFileDialog& setup)
+{
+    const std::vector<FileFilter> filters = ParseFileFilter(setup.filter);
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    SetUp(dialog, filters, setup.initialFilter, setup.defaultExtension, setup.initialName);
+    if (!setup.promptOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString defaultSuffix = Latin1(setup.defaultExtension);
+    auto followFilter = [&dialog, &filters, defaultSuffix](const QString& name) {
+        for (const FileFilter& filter : filters)
+            if (filter.name == name)
+                dialog.setDefaultSuffix(filter.extension.isEmpty() ? defaultSuffix : filter.extension);
+    };
+    followFilter(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return connection::SaveFileChoice{dialog.selectedFiles().front().toStdString(), ChosenFilter(dialog, filters)};
+}
+
+}  // namespace tovik::app

@@ -1,0 +1,38 @@
+#pragma once
+// What the adapter document asks of the windows, done with the program's dialogs and main frame.
+// For now the adapter selection is a plain list and the information a plain form; the card status
+// window is not made yet (the document then finds it cannot be created).
+
+#include "connection/AdapterDocumentUi.h"
+
+#include <array>
+
+namespace tovik::app {
+
+class CMainFrame;
+
+class QtAdapterUi : public connection::AdapterDocumentUi {
+public:
+    // inUse: the application's adapter in-use flags.
+    QtAdapterUi(CMainFrame& mainFrame, std::array<int, 8>& inUse) : m_mainFrame(mainFrame), m_inUse(inUse) {}
+
+    void ShowMessage(std::string_view text) override;
+    void ShowMessage(std::string_view text, std::string_view caption) override;
+    bool AskYesNo(std::string_view text) override;
+    bool AskYesNo(std::string_view text, std::string_view caption) override;
+
+    std::optional<int> SelectAdapter(const std::vector<std::string>& names) override;
+    std::optional<connection::SaveFileChoice> AskSaveFile(const connection::SaveFileDialog& dialog) override;
+    connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc& document,
+                                                         std::string_view title) override;
+    void ShowInformation(std::string_view caption, const connection::ConfigurationTexts& configuration) override;
+    void SetTraceStatusText(std::string_view text) override;
+    void SetAdapterDocOpen(bool open) override;
+    void SetAdapterInUse(int index, bool inUse) override;
+
+private:
+    CMainFrame& m_mainFrame;
+    std::array<int, 8>& m_inUse;
+};
+
+}  // namespace tovik::app
