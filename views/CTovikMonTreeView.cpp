@@ -126,8 +126,9 @@ void CTovikMonTreeView::Rebuild(int record)
 {
     QTreeWidgetItem* remembered = nullptr;
     {
+        // The tree's own selection signals are held back; the item widget still follows the
+        // selection model, which must keep its signals for that.
         const QSignalBlocker blockTree(this);
-        const QSignalBlocker blockSelection(selectionModel());
         SaveStates();
         clear();
         BuildTree(record);
