@@ -118,6 +118,9 @@ void CTovikMonListView::FlushRows()
     if (m_pendingRows <= m_model->rowCount())
         return;
     m_model->GrowTo(m_pendingRows);
+    // The scroll range follows the new rows now, not at the next layout, so the newest row can be
+    // scrolled to.
+    updateGeometries();
     ShowRow(m_pendingRows - 1);
 }
 
