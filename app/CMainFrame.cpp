@@ -27,8 +27,6 @@ namespace {
 
 using namespace docview;
 
-// The window's property that names its template's menu.
-constexpr char kResourceProperty[] = "tovikResourceId";
 constexpr int kTraceStatusWidth = 450;
 constexpr QSize kToolBarButtonSize(16, 15);
 constexpr QSize kInitialSize(1024, 720);
@@ -49,7 +47,14 @@ CMainFrame::CMainFrame(CommandTarget& application)
     RegisterCommands();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The document windows go now, while the frame is whole, and tell it nothing on their way.
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        disconnect(window, nullptr, this, nullptr);
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    delete m_mdiArea;
+}
 
 bool CMainFrame::LoadFrame()
 {
@@ -60,8 +65,6 @@ bool CMainFrame::LoadFrame()
     if (!CreateToolBar() || !CreateStatusBar())
         return false;
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { RefreshStates(); });
-    // The active view of a window follows the focus; its commands with it.
-    connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleStateRefresh(); });
     ShowMenu(kMainResource);
     RefreshStates();
     return true;
@@ -161,15 +164,16 @@ bool CMainFrame::CreateStatusBar()
     return true;
 }
 
-void CMainFrame::AddChildFrame(QMdiSubWindow* frame, unsigned resourceId)
+void CMainFrame::AddChildFrame(views::MdiChildFrame* frame, unsigned resourceId)
 {
-    frame->setProperty(kResourceProperty, resourceId);
+    frame->SetResourceId(resourceId);
     frame->setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(resourceId)));
     m_mdiArea->addSubWindow(frame);
     connect(frame, &QObject::destroyed, this, [this] { ScheduleStateRefresh(); });
+    connect(frame, &views::MdiChildFrame::activeViewChanged, this, [this] { ScheduleStateRefresh(); });
 }
 
-Frame* CMainFrame::CurrentFrame() const
+views::MdiChildFrame* CMainFrame::CurrentFrame() const
 {
     auto* frame = dynamic_cast<views::MdiChildFrame*>(m_mdiArea->currentSubWindow());
     if (!frame || frame->IsGoing())
@@ -189,8 +193,8 @@ void CMainFrame::RefreshStates()
 {
     m_refreshScheduled = false;
     unsigned menuId = kMainResource;
-    if (auto* frame = dynamic_cast<QMdiSubWindow*>(CurrentFrame()))
-        menuId = frame->property(kResourceProperty).toUInt();
+    if (views::MdiChildFrame* frame = CurrentFrame())
+        menuId = frame->ResourceId();
     ShowMenu(menuId);
     m_commands->RefreshStates();
     const CommandRoute route = m_commands->Route();

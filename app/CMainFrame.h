@@ -27,6 +27,9 @@ class QToolBar;
 namespace tovik::docview {
 class Frame;
 }
+namespace tovik::views {
+class MdiChildFrame;
+}
 
 namespace tovik::app {
 
@@ -44,10 +47,10 @@ public:
     void SetCloseAllDocuments(std::function<void()> closeAll) { m_closeAllDocuments = std::move(closeAll); }
 
     // A document window of the template with resourceId (its menu): added to the MDI area.
-    void AddChildFrame(QMdiSubWindow* frame, unsigned resourceId);
+    void AddChildFrame(views::MdiChildFrame* frame, unsigned resourceId);
     QMdiArea* MdiArea() const { return m_mdiArea; }
     // The current document window, or null (none, or one on its way out).
-    docview::Frame* CurrentFrame() const;
+    views::MdiChildFrame* CurrentFrame() const;
     // The menu in force: that of the current window's template, or 128.
     unsigned CurrentMenuId() const { return m_menuId; }
     CommandBinding& Commands() const { return *m_commands; }

@@ -1,0 +1,71 @@
+#pragma once
+// The program as it starts, offscreen: CTovikMonApp with an instance name of its own, capture
+// files in a directory of the test's, and the simulated adapter at full speed. Modal boxes and
+// dialogs that come up while the test waits are answered by a ModalAnswerer.
+
+#include "app/CMainFrame.h"
+#include "app/CTovikMonApp.h"
+#include "driver/FennTavDriver.h"
+#include "tests/support/TempDir.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+class QAction;
+class QMenu;
+
+namespace tovik::test {
+
+// An instance name no other test run uses.
+QString UniqueInstanceName(const char* purpose);
+
+// Answers the modal windows that come up: message boxes with the next scripted button (No once
+// the script runs out), any other dialog with the next scripted handler (rejected once they run
+// out). Records the texts of the boxes.
+class ModalAnswerer : public QObject {
+public:
+    ModalAnswerer();
+
+    std::deque<QMessageBox::StandardButton> buttons;
+    std::deque<std::function<void(QDialog&)>> dialogs;
+    std::vector<QString> boxTexts;
+    int dialogsSeen = 0;
+
+private:
+    void Poll();
+    QTimer m_timer;
+};
+
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture();
+    ~AppFixture() override;
+
+    app::CTovikMonApp& App() { return *m_app; }
+    app::CMainFrame& Main() { return *m_app->MainFrame(); }
+    QAction* Action(docview::CommandId id) { return Main().Commands().Action(id); }
+    // Chooses the item as the user would: from its menu of the menu bar in force, once the
+    // menu has refreshed its states.
+    void ChooseMenuItem(const QString& menuTitle, docview::CommandId id);
+    QMenu* MenuBarMenu(const QString& title) const;
+    // Opens an adapter with File > Open Adapter; its trace window's document, or null.
+    connection::CTovikMonDoc* OpenAdapterFromMenu();
+
+    ModalAnswerer answerer;
+    TempDir captureDir;
+
+private:
+    driver::InstalledDriver m_driver;
+    std::unique_ptr<app::CTovikMonApp> m_app;
+};
+
+}  // namespace tovik::test

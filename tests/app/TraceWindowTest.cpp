@@ -1,0 +1,146 @@
+// The program end to end on the simulated adapter: File > Open Adapter, Trace > D Channel Trace,
+// a live list, a selected row's tree and dump; Ctrl+N's choices; the main window closed with an
+// adapter open.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "app/QtText.h"
+#include "connection/ConnectionTexts.h"
+#include "connection/CTovikMonDoc.h"
+#include "docview/CommandIds.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "views/CTovikMonHexView.h"
+#include "views/CTovikMonListView.h"
+#include "views/CTovikMonTreeView.h"
+#include "views/CTraceChildFrame.h"
+#include "views/TraceListModel.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <filesystem>
+
+namespace tovik::test {
+namespace {
+
+using namespace docview;
+
+class TraceWindowTest : public AppFixture {
+protected:
+    views::CTraceChildFrame* TraceFrame() { return dynamic_cast<views::CTraceChildFrame*>(Main().CurrentFrame()); }
+
+    // Open Adapter, then D Channel Trace with its question answered No; the list holds rows.
+    connection::CTovikMonDoc* StartLiveTrace(int rows)
+    {
+        connection::CTovikMonDoc* document = OpenAdapterFromMenu();
+        if (!document)
+            return nullptr;
+        answerer.buttons = {QMessageBox::No};
+        ChooseMenuItem("&Trace", kCmdDChannelTrace);
+        views::CTraceChildFrame* frame = TraceFrame();
+        if (!frame || !WaitFor([&] { return frame->ListView()->Model().rowCount() >= rows; }))
+            return nullptr;
+        return document;
+    }
+
+    void SaveScreenshot(const char* name)
+    {
+        const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
+        if (!directory.isEmpty())
+            Main().grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
+    }
+};
+
+TEST_F(TraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
+{
+    Main().resize(1000, 700);
+    connection::CTovikMonDoc* document = StartLiveTrace(5);
+    ASSERT_NE(document, nullptr);
+    views::CTraceChildFrame* frame = TraceFrame();
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(answerer.boxTexts, std::vector<QString>{app::Latin1(connection::kRestartTraceQuestion)});
+    EXPECT_EQ(Main().TraceStatusText(), app::Latin1(std::string(connection::kTraceStatusPrefix) +
+                                                    document->GetCaptureFilePath()));
+
+    // The list goes on filling while the trace runs.
+    const int shown = frame->ListView()->Model().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return frame->ListView()->Model().rowCount() > shown + 3; }));
+
+    // A row chosen with the mouse: its decode tree and its dump.
+    views::CTovikMonListView* list = frame->ListView();
+    const QRect row = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ProcessEvents();
+    EXPECT_GT(frame->TreeView()->topLevelItemCount(), 0);
+    EXPECT_GT(frame->HexView()->DumpLineCount(), 0);
+    SaveScreenshot("trace-window.png");
+}
+
+TEST_F(TraceWindowTest, CtrlNOffersTheThreeKindsAndMakesTheChosenOne)
+{
+    QStringList offered;
+    auto choose = [&offered](int row) {
+        return [&offered, row](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>();
+            for (int i = 0; list && i < list->count(); ++i)
+                offered.push_back(list->item(i)->text());
+            if (row < 0) {
+                dialog.reject();
+                return;
+            }
+            list->setCurrentRow(row);
+            dialog.accept();
+        };
+    };
+    // The key as the user presses it, with the main window active.
+    auto pressCtrlN = [this] {
+        Main().activateWindow();
+        QApplication::setActiveWindow(&Main());
+        QTest::keyClick(&Main(), Qt::Key_N, Qt::ControlModifier);
+        ProcessEvents();
+    };
+
+    answerer.dialogs = {choose(-1)};
+    pressCtrlN();
+    EXPECT_EQ(offered, (QStringList{"TovikM", "TovikM", "Log"}));
+    EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 0);
+
+    offered.clear();
+    answerer.dialogs = {choose(0)};
+    pressCtrlN();
+    EXPECT_EQ(offered.size(), 3);
+    ASSERT_NE(TraceFrame(), nullptr);
+    EXPECT_EQ(TraceFrame()->GetDocument()->GetTitle(), "TovikM1");
+    EXPECT_EQ(Main().CurrentMenuId(), 129u);
+}
+
+TEST_F(TraceWindowTest, ClosingTheMainWindowRunsTheClosingSequenceOnceFromTheCloseEvent)
+{
+    connection::CTovikMonDoc* document = StartLiveTrace(3);
+    ASSERT_NE(document, nullptr);
+    const std::filesystem::path capture = document->GetCaptureFilePath();
+    ASSERT_TRUE(std::filesystem::exists(capture));
+    answerer.boxTexts.clear();
+    answerer.buttons = {QMessageBox::No};  // do not save the trace
+
+    QPointer<views::CTraceChildFrame> frame = TraceFrame();
+    EXPECT_TRUE(Main().close());
+    // By the time the close event is over the document has closed, its windows still exist.
+    EXPECT_EQ(answerer.boxTexts, std::vector<QString>{app::Latin1(connection::kNotSavedQuestion)});
+    for (const auto& docTemplate : App().Templates())
+        EXPECT_TRUE(docTemplate->GetDocuments().empty());
+    EXPECT_EQ(Main().m_bAdapterDocOpen, 0);
+    EXPECT_FALSE(std::filesystem::exists(capture));
+    ProcessEvents();
+    EXPECT_TRUE(frame.isNull());
+
+    App().ExitInstance();
+    ProcessEvents();
+    EXPECT_EQ(answerer.boxTexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tovik::test
