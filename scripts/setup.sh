@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when they are missing. Safe to run again.
+# Installs the Debian packages the build, the tests and the screenshots need when they are missing.
+# Safe to run again.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkgconf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpcap-dev tshark
+
+  # The desktop program: Qt Widgets (its SVG plugins draw the tool bar), a virtual display for
+  # machines without one, and the fonts the trace window is laid out for.
+  qt6-base-dev libqt6svg6 xvfb xauth fonts-dejavu-core fonts-liberation2
 )
 if [[ "${TOVIK_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)
