@@ -43,7 +43,7 @@ CTovikMonHexView::CTovikMonHexView(QWidget* parent) : QAbstractScrollArea(parent
 
 void CTovikMonHexView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::HintValue value)
 {
-    const CTraceBuffer* buffer = TraceBufferOf(*this);
+    const trace::CTraceBuffer* buffer = TraceBufferOf(*this);
     if (!buffer || !(hint & docview::kHintListSelection))
         return;
     if (value >= 0 && value <= std::numeric_limits<int>::max())
@@ -80,7 +80,7 @@ void CTovikMonHexView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
-    const CTraceBuffer* buffer = TraceBufferOf(*this);
+    const trace::CTraceBuffer* buffer = TraceBufferOf(*this);
     if (!buffer || buffer->GetRecordCount() == 0)
         return;
     painter.setFont(m_font);

@@ -31,7 +31,7 @@ int CTovikMonListView::ScaledColumnWidth(int nominal, const QFontMetrics& metric
 
 CTovikMonListView::CTovikMonListView(QWidget* parent)
     : QTableView(parent),
-      m_model(new TraceListModel([this]() -> const CTraceBuffer* { return TraceBufferOf(*this); }, this)),
+      m_model(new TraceListModel([this]() -> const trace::CTraceBuffer* { return TraceBufferOf(*this); }, this)),
       m_delegate(new TraceRowDelegate([this] { return IsActiveViewOfFrame(); }, this))
 {
     setModel(m_model);
@@ -105,7 +105,7 @@ void CTovikMonListView::OnUpdate(docview::View*, docview::UpdateHint hint, docvi
     if (hint == docview::kHintFirstFill) {
         // Every record gets its row. Rows already there stay: a row is its record's index, so a
         // second fill only adds the rows that are missing.
-        if (const CTraceBuffer* buffer = TraceBufferOf(*this))
+        if (const trace::CTraceBuffer* buffer = TraceBufferOf(*this))
             m_pendingRows = std::max(m_pendingRows, buffer->GetRecordCount());
     }
     FlushRows();
@@ -140,12 +140,12 @@ void CTovikMonListView::OnRowSelected(int row)
         document->UpdateAllViews(this, docview::kHintListSelection, row);
 }
 
-void CTovikMonListView::PostTraceRecord(TraceRecordHandOff handOff)
+void CTovikMonListView::PostTraceRecord(trace::TraceRecordHandOff handOff)
 {
     QMetaObject::invokeMethod(this, [this, handOff] { TakeRecord(handOff); }, Qt::QueuedConnection);
 }
 
-void CTovikMonListView::TakeRecord(const TraceRecordHandOff& handOff)
+void CTovikMonListView::TakeRecord(const trace::TraceRecordHandOff& handOff)
 {
     HandRecordToDocument(*this, handOff);
 }

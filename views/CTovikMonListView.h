@@ -23,7 +23,7 @@ namespace tovik::views {
 
 class TraceRowDelegate;
 
-class CTovikMonListView : public QTableView, public docview::View, public TraceRecordTarget {
+class CTovikMonListView : public QTableView, public docview::View, public trace::TraceRecordTarget {
 public:
     // How long new rows wait to be inserted together: about one frame of the screen.
     static constexpr int kRowFlushMilliseconds = 16;
@@ -35,8 +35,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
 
-    // TraceRecordTarget, called on the reader thread.
-    void PostTraceRecord(TraceRecordHandOff handOff) override;
+    // trace::TraceRecordTarget, called on the reader thread.
+    void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
 
     const TraceListModel& Model() const { return *m_model; }
     bool IsActiveViewOfFrame() const;
@@ -49,7 +49,7 @@ public:
     static int ScaledColumnWidth(int nominal, const QFontMetrics& metrics);
 
 private:
-    void TakeRecord(const TraceRecordHandOff& handOff);
+    void TakeRecord(const trace::TraceRecordHandOff& handOff);
     void OnRowSelected(int row);
     // Scrolls vertically until the row shows; the horizontal position stays.
     void ShowRow(docview::HintValue row);

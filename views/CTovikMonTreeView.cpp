@@ -157,7 +157,7 @@ void CTovikMonTreeView::SaveStates()
 
 void CTovikMonTreeView::BuildTree(int record)
 {
-    const CTraceBuffer* buffer = TraceBufferOf(*this);
+    const trace::CTraceBuffer* buffer = TraceBufferOf(*this);
     if (!buffer)
         return;
     QTreeWidgetItem* frame = AddTopItem(*this, kFrameLabel, record);
@@ -185,7 +185,7 @@ void CTovikMonTreeView::BuildTree(int record)
         return;
     const int elements = buffer->GetElementCount(i);
     for (int k = 0; k < elements; ++k) {
-        const CDecodedElement* element = buffer->GetElementAt(i, k);
+        const trace::CDecodedElement* element = buffer->GetElementAt(i, k);
         if (!element)
             continue;
         QTreeWidgetItem* title = AddItem(layer3, ElementTitle(k + 1, element->NameView()));

@@ -13,16 +13,16 @@ namespace tovik::views {
 
 // The buffer of the document the view shows, asked afresh each time: it goes away when the
 // document closes, before the view does.
-CTraceBuffer* TraceBufferOf(const docview::View& view);
+trace::CTraceBuffer* TraceBufferOf(const docview::View& view);
 
 // Takes the record the reader handed over and has the view's document append it (which updates
 // its views and acknowledges). False, without taking it, when the document takes no live records;
 // false too when the hand-off was withdrawn (the reader stopped first).
-bool HandRecordToDocument(docview::View& view, const TraceRecordHandOff& handOff);
+bool HandRecordToDocument(docview::View& view, const trace::TraceRecordHandOff& handOff);
 
 // The view offers itself as the target of the document's capture reader, and withdraws; after
 // the release the reader no longer posts to the view.
-void OfferTraceTarget(docview::View& view, TraceRecordTarget& target);
+void OfferTraceTarget(docview::View& view, trace::TraceRecordTarget& target);
 void ReleaseTraceTarget(docview::View& view);
 
 }  // namespace tovik::views

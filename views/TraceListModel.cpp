@@ -18,7 +18,7 @@ std::string_view FirstLine(std::string_view text)
 
 }  // namespace
 
-QString ListCellText(const CTraceBuffer& buffer, int row, int column)
+QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column)
 {
     switch (column) {
     case 0:
@@ -85,7 +85,7 @@ QVariant TraceListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(kListColumns[static_cast<std::size_t>(index.column())].alignment);
     if (role != Qt::DisplayRole)
         return QVariant();
-    const CTraceBuffer* buffer = m_source ? m_source() : nullptr;
+    const trace::CTraceBuffer* buffer = m_source ? m_source() : nullptr;
     if (!buffer)
         return QVariant();
     return ListCellText(*buffer, index.row(), index.column());

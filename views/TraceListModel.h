@@ -1,5 +1,5 @@
 #pragma once
-// The table model of a trace list: a row is a record index of the document's CTraceBuffer, and a
+// The table model of a trace list: a row is a record index of the document's trace::CTraceBuffer, and a
 // cell's text is formatted from the buffer when the view asks for it; nothing is copied.
 //
 // The model counts its own rows. They are only ever added, at the end, when the view says so: the
@@ -42,11 +42,11 @@ inline constexpr std::array<ListColumn, 13> kListColumns{{
 }};
 
 // The text of one cell. The message column shows the first line of a message of several lines.
-QString ListCellText(const CTraceBuffer& buffer, int row, int column);
+QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column);
 
 class TraceListModel : public QAbstractTableModel {
 public:
-    using BufferSource = std::function<const CTraceBuffer*()>;
+    using BufferSource = std::function<const trace::CTraceBuffer*()>;
 
     // source gives the buffer to read at the moment of asking, or null.
     explicit TraceListModel(BufferSource source, QObject* parent = nullptr);

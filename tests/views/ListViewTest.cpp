@@ -3,7 +3,7 @@
 
 #include "tests/views/ViewsTestSupport.h"
 
-#include "bench/RealisticTrace.h"
+#include "tools/RealisticTrace.h"
 #include "tracefile/TraceFormat.h"
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"

@@ -59,7 +59,7 @@ TEST_F(LiveTrace, FillsTheListAndFollowsTheNewestRow)
     QAbstractItemModelTester tester(const_cast<views::TraceListModel*>(&List().Model()),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(WaitFor([&] { return Rows(List()) >= 400; }));
-    const CTraceBuffer& buffer = *document->GetTraceBuffer();
+    const trace::CTraceBuffer& buffer = *document->GetTraceBuffer();
     EXPECT_LE(Rows(List()), buffer.GetRecordCount()) << "a row never comes before its record";
     EXPECT_TRUE(RowInSight(List(), Rows(List()) - 1)) << "the newest row is in sight";
     EXPECT_FALSE(RowInSight(List(), 0));
@@ -100,6 +100,7 @@ TEST_F(LiveTrace, ClosingTheReadersWindowLeavesTheRecordsToAnotherWindow)
     frame->close();
     ProcessEvents();
     ASSERT_TRUE(first.isNull());
+    EXPECT_EQ(document->GetTraceView(), second->ListView());
     const int count = document->GetTraceBuffer()->GetRecordCount();
     EXPECT_TRUE(WaitFor([&] { return document->GetTraceBuffer()->GetRecordCount() >= count + 100; }))
         << "the records go on into the other window";

@@ -95,7 +95,7 @@ views::CTraceChildFrame* TraceWindows::Last() const
 
 LogWindow::LogWindow(const Bytes& log)
     : m_template(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, m_windows),
-      m_doc(std::make_unique<connection::CTovikMonDoc>(m_ui))
+      m_doc(std::make_unique<LogDocument>())
 {
     const auto path = m_dir.File("test.log");
     WriteFileBytes(path, log);

@@ -1,9 +1,10 @@
 #pragma once
-// Trace windows as the program makes them, in an MDI area offscreen: over a log (an adapter
-// document that is not opened, its buffer filled from a file) or over a live adapter document on
-// the embedded simulated driver, made by a document template.
+// Trace windows as the program makes them, in an MDI area offscreen: over a log (a document that
+// holds the records of a file) or over a live adapter document on the embedded simulated driver,
+// made by a document template.
 
 #include "connection/CTovikMonDoc.h"
+#include "connection/TraceDocument.h"
 #include "docview/DocTemplate.h"
 #include "docview/View.h"
 #include "driver/FennTavDriver.h"
@@ -66,24 +67,34 @@ private:
     std::vector<QPointer<views::CTraceChildFrame>> m_frames;
 };
 
+// The least a document that shows a saved trace is: its records, dropped when it closes.
+class LogDocument : public connection::TraceDocument {
+public:
+    LogDocument() : m_buffer(std::make_unique<trace::CTraceBuffer>()) {}
+    trace::CTraceBuffer* GetTraceBuffer() const override { return m_buffer.get(); }
+    void DeleteContents() override { m_buffer.reset(); }
+
+private:
+    std::unique_ptr<trace::CTraceBuffer> m_buffer;
+};
+
 // A trace window over the records of a log file.
 class LogWindow {
 public:
     explicit LogWindow(const Bytes& log);
     ~LogWindow();
 
-    connection::CTovikMonDoc& Doc() { return *m_doc; }
+    LogDocument& Doc() { return *m_doc; }
     views::CTraceChildFrame& Frame() { return *m_frame; }
     // Another window of the same document.
     views::CTraceChildFrame& NewWindow();
     TraceWindows& Windows() { return m_windows; }
 
 private:
-    ScriptedUi m_ui;
     TempDir m_dir;
     TraceWindows m_windows;
     docview::DocTemplate m_template;
-    std::unique_ptr<connection::CTovikMonDoc> m_doc;
+    std::unique_ptr<LogDocument> m_doc;
     views::CTraceChildFrame* m_frame = nullptr;
 };
 
