@@ -8,15 +8,6 @@
 namespace tovik::app {
 namespace {
 
-QString ExtensionOf(const QString& patterns)
-{
-    const QString first = patterns.section(QLatin1Char(';'), 0, 0).trimmed();
-    if (!first.startsWith(QStringLiteral("*.")))
-        return QString();
-    const QString extension = first.mid(2);
-    return extension.contains(QLatin1Char('*')) ? QString() : extension;
-}
-
 QStringList NamesOf(const std::vector<FileFilter>& filters)
 {
     QStringList names;
@@ -58,7 +49,7 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;  // the "||" that ends the list
-        filters.push_back({parts[i], ExtensionOf(parts[i + 1])});
+        filters.push_back({parts[i], parts[i + 1]});
     }
     return filters;
 }
@@ -85,14 +76,6 @@ std::optional<connection::SaveFileChoice> AskSaveFile(QWidget* parent, const con
     SetUp(dialog, filters, setup.initialFilter, setup.defaultExtension, setup.initialName);
     if (!setup.promptOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const QString defaultSuffix = Latin1(setup.defaultExtension);
-    auto followFilter = [&dialog, &filters, defaultSuffix](const QString& name) {
-        for (const FileFilter& filter : filters)
-            if (filter.name == name)
-                dialog.setDefaultSuffix(filter.extension.isEmpty() ? defaultSuffix : filter.extension);
-    };
-    followFilter(dialog.selectedNameFilter());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return connection::SaveFileChoice{dialog.selectedFiles().front().toStdString(), ChosenFilter(dialog, filters)};

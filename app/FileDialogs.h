@@ -16,8 +16,8 @@ class QWidget;
 namespace tovik::app {
 
 struct FileFilter {
-    QString name;       // "Name (*.x)"
-    QString extension;  // "x": the first pattern's extension, empty for "*.*" or none
+    QString name;      // "Name (*.x)"
+    QString patterns;  // "*.x"
 };
 
 std::vector<FileFilter> ParseFileFilter(std::string_view filter);
@@ -25,8 +25,8 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 // The open dialog; the chosen file must exist. The chosen full path, or nothing on Cancel.
 std::optional<std::string> AskOpenFile(QWidget* parent, std::string_view defaultExtension,
                                        std::string_view initialName, std::string_view filter);
-// The save dialog; a name typed without an extension gets that of the chosen filter, or the
-// default one when the filter has none.
+// The save dialog; a name typed without an extension gets the default one, whichever filter is
+// chosen (the caller decides what a name and filter that disagree mean).
 std::optional<connection::SaveFileChoice> AskSaveFile(QWidget* parent, const connection::SaveFileDialog& dialog);
 
 }  // namespace tovik::app
