@@ -142,12 +142,33 @@ void CTovikMonListView::OnRowSelected(int row)
 
 void CTovikMonListView::PostTraceRecord(trace::TraceRecordHandOff handOff)
 {
-    QMetaObject::invokeMethod(this, [this, handOff] { TakeRecord(handOff); }, Qt::QueuedConnection);
+    m_handOffs.PostTraceRecord(std::move(handOff));
+    ScheduleDrain();
 }
 
-void CTovikMonListView::TakeRecord(const trace::TraceRecordHandOff& handOff)
+void CTovikMonListView::ScheduleDrain()
 {
-    HandRecordToDocument(*this, handOff);
+    if (!m_drainScheduled.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { DrainHandOffs(); }, Qt::QueuedConnection);
+}
+
+void CTovikMonListView::DrainHandOffs()
+{
+    // A record posted from now on schedules another drain, whichever of the two takes it.
+    m_drainScheduled = false;
+    const auto receive = LiveRecordReceiverOf(*this);
+    if (!receive) {
+        // The reader waits for these until it is stopped, and hands them over again then.
+        m_handOffs.DiscardPending();
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + kDrainBudget;
+    while (m_handOffs.RunPending(receive) > 0 && std::chrono::steady_clock::now() < end) {
+        if (!m_handOffs.WaitForPost(kNextRecordWait))
+            break;
+    }
+    if (m_handOffs.QueuedCount() > 0)
+        ScheduleDrain();
 }
 
 }  // namespace tovik::views

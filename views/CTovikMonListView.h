@@ -4,20 +4,27 @@
 // the live records from the capture reader.
 //
 // Live records. The reader hands over one record and waits for the acknowledge, so an event-loop
-// turn holds one record. PostTraceRecord (reader thread) queues a call onto the window thread that
-// takes the record and gives it to the document at once, which appends it, updates the views and
-// acknowledges; the rows those updates announce are inserted together when a short single-shot
-// timer runs out, and the list then follows the newest row once.
+// turn would hold one record. PostTraceRecord (reader thread) puts the hand-off in the view's queue
+// and, unless one is on its way already, queues a call onto the window thread that drains it: each
+// record goes to the document at once, which appends it, updates the views and acknowledges; while
+// records keep coming the call waits for the next one a short while (at most kNextRecordWait)
+// rather than going back to the event loop for every record, and it returns to the event loop
+// after kDrainBudget at the latest. The rows the updates announce are inserted together when a
+// short single-shot timer runs out, and the list then follows the newest row once.
 //
 // The view releases itself from its document's reader first thing in its destructor, so the
 // reader never posts to a view that is going.
 
 #include "docview/View.h"
 #include "trace/CaptureReader.h"
+#include "trace/HandOffQueue.h"
 #include "views/TraceListModel.h"
 
 #include <QTableView>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
 
 namespace tovik::views {
 
@@ -27,6 +34,10 @@ class CTovikMonListView : public QTableView, public docview::View, public trace:
 public:
     // How long new rows wait to be inserted together: about one frame of the screen.
     static constexpr int kRowFlushMilliseconds = 16;
+    // How long one drain of the hand-offs may hold the window thread, and how long it waits for
+    // the next record of a running trace.
+    static constexpr std::chrono::milliseconds kDrainBudget{8};
+    static constexpr std::chrono::milliseconds kNextRecordWait{1};
 
     explicit CTovikMonListView(QWidget* parent = nullptr);
     ~CTovikMonListView() override;
@@ -49,7 +60,9 @@ public:
     static int ScaledColumnWidth(int nominal, const QFontMetrics& metrics);
 
 private:
-    void TakeRecord(const trace::TraceRecordHandOff& handOff);
+    // On the window thread: the records handed over so far go to the document.
+    void DrainHandOffs();
+    void ScheduleDrain();
     void OnRowSelected(int row);
     // Scrolls vertically until the row shows; the horizontal position stays.
     void ShowRow(docview::HintValue row);
@@ -58,6 +71,8 @@ private:
     TraceRowDelegate* m_delegate;
     QTimer m_flushTimer;
     int m_pendingRows = 0;
+    trace::HandOffQueue m_handOffs;
+    std::atomic<bool> m_drainScheduled{false};
 };
 
 }  // namespace tovik::views

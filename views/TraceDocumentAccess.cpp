@@ -20,17 +20,13 @@ trace::CTraceBuffer* TraceBufferOf(const docview::View& view)
     return document ? document->GetTraceBuffer() : nullptr;
 }
 
-bool HandRecordToDocument(docview::View& view, const trace::TraceRecordHandOff& handOff)
+std::function<void(const trace::TraceReaderParams&)> LiveRecordReceiverOf(docview::View& view)
 {
     // Only the adapter document runs a reader.
     auto* document = dynamic_cast<connection::CTovikMonDoc*>(view.GetDocument());
     if (!document || !document->GetTraceBuffer())
-        return false;
-    const trace::TraceReaderParams* params = handOff.Take();
-    if (!params)
-        return false;
-    document->OnTraceRecord(*params);
-    return true;
+        return {};
+    return [document](const trace::TraceReaderParams& params) { document->OnTraceRecord(params); };
 }
 
 void OfferTraceTarget(docview::View& view, trace::TraceRecordTarget& target)

@@ -5,6 +5,8 @@
 
 #include "trace/CTraceBuffer.h"
 
+#include <functional>
+
 namespace tovik::docview {
 class View;
 }
@@ -15,10 +17,9 @@ namespace tovik::views {
 // document closes, before the view does.
 trace::CTraceBuffer* TraceBufferOf(const docview::View& view);
 
-// Takes the record the reader handed over and has the view's document append it (which updates
-// its views and acknowledges). False, without taking it, when the document takes no live records;
-// false too when the hand-off was withdrawn (the reader stopped first).
-bool HandRecordToDocument(docview::View& view, const trace::TraceRecordHandOff& handOff);
+// The receiver of the records the reader hands to the view: the view's document appends each
+// record (and updates its views and acknowledges). Empty when the document takes no live records.
+std::function<void(const trace::TraceReaderParams&)> LiveRecordReceiverOf(docview::View& view);
 
 // The view offers itself as the target of the document's capture reader, and withdraws; after
 // the release the reader no longer posts to the view.
