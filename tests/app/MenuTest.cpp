@@ -6,9 +6,12 @@
 #include "connection/CTovikMonDoc.h"
 #include "docview/CommandIds.h"
 #include "tests/views/ViewsTestSupport.h"
+#include "views/MdiChildFrame.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -189,6 +192,44 @@ TEST_F(MenuTest, ToolBarHoldsTheButtonsInOrderWithTheirTips)
     EXPECT_EQ(Action(kCmdFileOpen)->toolTip(), "Open");
     EXPECT_EQ(Action(kCmdFileOpen)->statusTip(), "Open an existing document");
     EXPECT_EQ(Action(kCmdFileSave)->toolTip(), "Save");
+}
+
+}  // namespace
+}  // namespace tovik::test
+
+namespace tovik::test {
+namespace {
+
+TEST_F(MenuTest, NewWindowShowsTheDocumentAgainAndArrangeIconsLinesUpMinimisedWindows)
+{
+    connection::CTovikMonDoc* document = OpenAdapterFromMenu();
+    ASSERT_NE(document, nullptr);
+    ChooseMenuItem("&Window", docview::kCmdWindowNew);
+    ChooseMenuItem("&Window", docview::kCmdWindowNew);
+    const QList<QMdiSubWindow*> windows = Main().MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+    for (QMdiSubWindow* window : windows)
+        EXPECT_EQ(dynamic_cast<views::MdiChildFrame*>(window)->GetDocument(), document);
+    EXPECT_TRUE(windows[1]->windowTitle().endsWith(":2")) << windows[1]->windowTitle().toStdString();
+
+    // Minimised (restored first: the area keeps a maximised window maximised), then scattered.
+    for (QMdiSubWindow* window : windows)
+        window->showNormal();
+    ProcessEvents();
+    for (QMdiSubWindow* window : windows)
+        window->showMinimized();
+    ProcessEvents();
+    windows[0]->move(300, 40);
+    windows[2]->move(10, 200);
+    ChooseMenuItem("&Window", docview::kCmdWindowArrange);
+    const int bottom = Main().MdiArea()->viewport()->height();
+    int right = 0;
+    for (QMdiSubWindow* window : windows) {
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_EQ(window->geometry().bottom() + 1, bottom);
+        EXPECT_EQ(window->x(), right);
+        right = window->geometry().right() + 1;
+    }
 }
 
 }  // namespace
