@@ -165,12 +165,12 @@ void CTovikMonTreeView::BuildTree(int record)
     QTreeWidgetItem* layer3 = AddTopItem(*this, kLayer3Label, record);
 
     const int i = record;
-    AddItem(frame, kSeqLabel, FormatText("%03d", buffer->GetSequence(i)));
+    AddItem(frame, kSeqLabel, platform::FormatText("%03d", buffer->GetSequence(i)));
     AddItem(frame, kTimeLabel,
-            FormatText("  %.2d:%.2d:%.2d:%.2d", buffer->GetHour(i), buffer->GetMinute(i), buffer->GetSecond(i),
+            platform::FormatText("  %.2d:%.2d:%.2d:%.2d", buffer->GetHour(i), buffer->GetMinute(i), buffer->GetSecond(i),
                        buffer->GetHundredths(i)));
-    AddItem(frame, kBChannelLabel, FormatText("%2d", buffer->GetBChannel(i)));
-    AddItem(frame, kLineLabel, FormatText("%2d", buffer->GetLine(i)));
+    AddItem(frame, kBChannelLabel, platform::FormatText("%2d", buffer->GetBChannel(i)));
+    AddItem(frame, kLineLabel, platform::FormatText("%2d", buffer->GetLine(i)));
 
     AddItem(layer2, kSourceLabel, buffer->GetSource(i));
     AddItem(layer2, kAddressLabel, buffer->GetAddress(i));

@@ -22,14 +22,14 @@ QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column)
 {
     switch (column) {
     case 0:
-        return FromBytes(FormatText("%03d", buffer.GetSequence(row)));
+        return FromBytes(platform::FormatText("%03d", buffer.GetSequence(row)));
     case 1:
-        return FromBytes(FormatText("  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(row), buffer.GetMinute(row),
+        return FromBytes(platform::FormatText("  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(row), buffer.GetMinute(row),
                                     buffer.GetSecond(row), buffer.GetHundredths(row)));
     case 2:
-        return FromBytes(FormatText("%2d", buffer.GetBChannel(row)));
+        return FromBytes(platform::FormatText("%2d", buffer.GetBChannel(row)));
     case 3:
-        return FromBytes(FormatText("%2d", buffer.GetLine(row)));
+        return FromBytes(platform::FormatText("%2d", buffer.GetLine(row)));
     case 4:
         return FromBytes(buffer.GetKindTag(row));
     case 5:
