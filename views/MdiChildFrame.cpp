@@ -41,7 +41,11 @@ MdiChildFrame::MdiChildFrame(QWidget* parent) : QMdiSubWindow(parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackFocus(now); });
 }
 
-MdiChildFrame::~MdiChildFrame() = default;
+MdiChildFrame::~MdiChildFrame()
+{
+    // QMdiSubWindow's destructor moves the focus away: by then this frame is no MdiChildFrame.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void MdiChildFrame::SetContent(QWidget* content)
 {
