@@ -69,13 +69,28 @@ TEST_F(TraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
     const int shown = frame->ListView()->Model().rowCount();
     ASSERT_TRUE(WaitFor([&] { return frame->ListView()->Model().rowCount() > shown + 3; }));
 
-    // A row chosen with the mouse: its decode tree and its dump.
+    // The trace switched off again: the reader stops, the rows stay.
+    ChooseMenuItem("&Trace", kCmdDChannelTrace);
+    EXPECT_FALSE(document->IsDChannelTrace());
+    EXPECT_FALSE(Action(kCmdDChannelTrace)->isChecked());
+
+    // A SETUP chosen with the mouse: its decode tree and its dump.
     views::CTovikMonListView* list = frame->ListView();
-    const QRect row = list->visualRect(list->model()->index(2, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    const int messageColumn = list->model()->columnCount() - 1;
+    int setup = -1;
+    for (int row = 0; row < list->model()->rowCount() && setup < 0; ++row)
+        if (list->model()->index(row, messageColumn).data().toString() == "SETUP")
+            setup = row;
+    ASSERT_GE(setup, 0);
+    const QModelIndex chosen = list->model()->index(setup, 0);
+    list->scrollTo(chosen, QAbstractItemView::PositionAtCenter);
     ProcessEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(chosen).center());
+    ProcessEvents();
+    EXPECT_EQ(list->currentIndex().row(), setup);
     EXPECT_GT(frame->TreeView()->topLevelItemCount(), 0);
     EXPECT_GT(frame->HexView()->DumpLineCount(), 0);
+    frame->TreeView()->expandAll();
     SaveScreenshot("trace-window.png");
 }
 
