@@ -8,7 +8,7 @@ scripts/setup.sh
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target TOVIKMON tovik
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target TOVIKMON tovik
 
 mkdir -p "$build/run"
 cd "$build/run"
