@@ -262,7 +262,13 @@ TEST(AdapterClosing, ClosesTheConnectionInOrder)
     ASSERT_FALSE(operations.empty());
     EXPECT_EQ(fixture.SentOpcodes(), std::vector<std::uint32_t>{tav::kGsmClose});
     EXPECT_TRUE(Contains(operations, tav::kOpClose));
-    EXPECT_EQ(operations.back(), tav::kOpUnregister);
+    // The monitor thread's standing read may be sent once more after the unregister (it fails
+    // there and the thread ends); the window thread's last operation is the unregister.
+    std::vector<std::uint32_t> windowThread = operations;
+    while (!windowThread.empty() && windowThread.back() == tav::kOpRead)
+        windowThread.pop_back();
+    ASSERT_FALSE(windowThread.empty());
+    EXPECT_EQ(windowThread.back(), tav::kOpUnregister);
     EXPECT_FALSE(fixture.Doc().CloseConnection(failure)) << "nothing open any more";
 }
 
