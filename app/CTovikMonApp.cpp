@@ -8,6 +8,8 @@
 #include "app/ListChoiceDialog.h"
 #include "app/MessageBoxes.h"
 #include "app/QtText.h"
+#include "app/QtLogUi.h"
+#include "connection/CTovikLogDoc.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/Document.h"
 #include "driver/FennTavDriver.h"
@@ -68,6 +70,7 @@ bool CTovikMonApp::InitInstance()
     QPointer<CMainFrame> frame = m_mainFrame.get();
     m_hooks = std::make_unique<QtMessageHooks>([frame]() -> QWidget* { return frame.data(); });
     m_adapterUi = std::make_unique<QtAdapterUi>(*m_mainFrame, m_bAdapterInUse);
+    m_logUi = std::make_unique<QtLogUi>(*m_mainFrame);
     CreateTemplates();
     if (!m_mainFrame->LoadFrame())
         return false;
@@ -90,8 +93,9 @@ void CTovikMonApp::CreateTemplates()
             document->SetCaptureDirectory(m_options.captureDirectory);
         return document;
     };
-    // The log document is not in the program yet: its template makes none.
-    auto logDocument = []() -> std::unique_ptr<Document> { return nullptr; };
+    auto logDocument = [this]() -> std::unique_ptr<Document> {
+        return std::make_unique<connection::CTovikLogDoc>(*m_logUi);
+    };
 
     m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
                                                         adapterDocument, frames(kAdapterResource, MakeTraceFrame)));
@@ -117,6 +121,7 @@ void CTovikMonApp::ExitInstance()
     m_templates.clear();
     m_frames.clear();
     m_adapterUi.reset();
+    m_logUi.reset();
     m_hooks.reset();
     if (m_bClassRegistered) {
         m_instance.Release();

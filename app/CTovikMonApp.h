@@ -23,6 +23,7 @@
 namespace tovik::app {
 
 class CMainFrame;
+class QtLogUi;
 class QtMessageHooks;
 
 class CTovikMonApp : public docview::CommandTarget {
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<QtMessageHooks> m_hooks;
     std::unique_ptr<QtAdapterUi> m_adapterUi;
+    std::unique_ptr<QtLogUi> m_logUi;
     std::vector<std::unique_ptr<TemplateFrames>> m_frames;
     std::vector<std::unique_ptr<docview::DocTemplate>> m_templates;
 };

@@ -5,6 +5,7 @@
 #include "app/FileDialogs.h"
 #include "app/InformationDialog.h"
 #include "app/ListChoiceDialog.h"
+#include "app/LongWorkDialog.h"
 #include "app/MessageBoxes.h"
 #include "app/QtText.h"
 
@@ -42,6 +43,11 @@ std::optional<int> QtAdapterUi::SelectAdapter(const std::vector<std::string>& na
 std::optional<connection::SaveFileChoice> QtAdapterUi::AskSaveFile(const connection::SaveFileDialog& dialog)
 {
     return app::AskSaveFile(&m_mainFrame, dialog);
+}
+
+void QtAdapterUi::RunLongWork(std::string_view label, const connection::LongWork& work)
+{
+    RunLongWorkWithProgress(&m_mainFrame, label, work);
 }
 
 connection::CardStatusWindow* QtAdapterUi::CreateCardStatusWindow(connection::CTovikMonDoc&, std::string_view)

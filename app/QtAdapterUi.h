@@ -23,6 +23,7 @@ public:
 
     std::optional<int> SelectAdapter(const std::vector<std::string>& names) override;
     std::optional<connection::SaveFileChoice> AskSaveFile(const connection::SaveFileDialog& dialog) override;
+    void RunLongWork(std::string_view label, const connection::LongWork& work) override;
     connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc& document,
                                                          std::string_view title) override;
     void ShowInformation(std::string_view caption, const connection::ConfigurationTexts& configuration) override;
