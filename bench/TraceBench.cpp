@@ -8,6 +8,7 @@
 #include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -117,6 +118,34 @@ void BM_LoadLogFile(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadLogFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The load as a log window runs it: with a progress callback that the window thread reads.
+void BM_LoadLogFileWithProgress(benchmark::State& state)
+{
+    const auto records = static_cast<std::size_t>(state.range(0));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "tovik-bench-load-progress.log";
+    tovik::tracegen::WriteRealisticTraceLog(path, records);
+    std::atomic<std::uint64_t> done{0};
+    std::int64_t reports = 0;
+    const tovik::platform::ProgressCallback progress = [&](std::uint64_t bytes, std::uint64_t) {
+        done = bytes;
+        ++reports;
+        return true;
+    };
+    for (auto _ : state) {
+        auto buffer = std::make_unique<tovik::trace::CTraceBuffer>();
+        if (buffer->LoadLogFile(path.string(), progress) != tovik::trace::LoadResult::Loaded)
+            state.SkipWithError("LoadLogFile failed");
+        benchmark::DoNotOptimize(buffer->GetRecordCount());
+        state.PauseTiming();
+        buffer.reset();
+        state.ResumeTiming();
+    }
+    state.counters["reports_per_load"] = static_cast<double>(reports) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadLogFileWithProgress)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
