@@ -12,7 +12,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/DeviceChannel.h"
 #include "platform/Thread.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 #include "tavagent/TavAgent.h"
 #include "tracefile/TraceLogHeader.h"
 
@@ -34,8 +34,6 @@ namespace {
 
 using namespace tovik;
 
-constexpr std::uint32_t kAnswerWaitMs = 10000;
-
 // Answers at once: a write's answer goes to the standing read (or waits for the next one), and
 // while the trace is on a read finds a D-channel event ready. One adapter, one connection.
 class InlineDriver final : public platform::DeviceDriver {
@@ -47,37 +45,37 @@ public:
         std::uint8_t* block = request->Buffer().data();
         std::unique_lock lock(m_mutex);
         switch (ReadLe32(block)) {
-        case tav::kOpRegister:
-            WriteLe32(block + tav::kReqOffRegistration, 1);
-            WriteLe32(block + tav::kRegisterOffAdapterCount, 1);
-            block[tav::kRegisterOffNames] = 'B';
+        case protocol::kOpRegister:
+            WriteLe32(block + protocol::kReqOffRegistration, 1);
+            WriteLe32(block + protocol::kRegisterOffAdapterCount, 1);
+            block[protocol::kRegisterOffNames] = 'B';
             break;
-        case tav::kOpOpen: WriteLe32(block + tav::kOpenOffConnection, 1); break;
-        case tav::kOpRead:
+        case protocol::kOpOpen: WriteLe32(block + protocol::kOpenOffConnection, 1); break;
+        case protocol::kOpRead:
             if (m_answers.empty() && !m_tracing) {
                 m_read = request;
                 return;
             }
             Deliver(*request);
             return;
-        case tav::kOpWrite: {
-            const std::uint8_t* message = block + tav::kWriteOffMessage;
-            std::uint16_t headerLength = ReadLe16(block + tav::kWriteOffHeaderLength);
-            if (ReadLe32(message + tav::kMsgOffOpcode) == tav::kOpLineTraceControl)
-                m_tracing = ReadLe32(message + tav::kMsgOffTraceMask) != 0;
+        case protocol::kOpWrite: {
+            const std::uint8_t* message = block + protocol::kWriteOffMessage;
+            std::uint16_t headerLength = ReadLe16(block + protocol::kWriteOffHeaderLength);
+            if (ReadLe32(message + protocol::kMsgOffOpcode) == protocol::kOpLineTraceControl)
+                m_tracing = ReadLe32(message + protocol::kMsgOffTraceMask) != 0;
             m_answers.emplace_back(message, message + headerLength);
             if (auto read = std::exchange(m_read, nullptr))
                 Deliver(*read);
             break;
         }
-        case tav::kOpClose:
-        case tav::kOpUnregister:
+        case protocol::kOpClose:
+        case protocol::kOpUnregister:
             if (auto read = std::exchange(m_read, nullptr))
                 read->Complete(platform::kErrorOperationAborted, 0);
             break;
         default: break;
         }
-        request->Complete(platform::kErrorSuccess, tav::kRequestSize);
+        request->Complete(platform::kErrorSuccess, protocol::kRequestSize);
     }
 
     void Cancelled(const std::shared_ptr<platform::DeviceRequest>& request) override
@@ -98,23 +96,23 @@ private:
     {
         static const std::vector<std::uint8_t> event = [] {
             const std::uint8_t frame[] = {0x02, 0x01, 0x01, 0x0C};  // RR
-            std::vector<std::uint8_t> bytes(tav::kEventHeaderSize + sizeof frame, 0);
-            WriteLe32(bytes.data() + tav::kEventOffMessageType, tav::kEventDChannel);
-            std::memcpy(bytes.data() + tav::kEventHeaderSize, frame, sizeof frame);
+            std::vector<std::uint8_t> bytes(tracefile::kEventHeaderSize + sizeof frame, 0);
+            WriteLe32(bytes.data() + tracefile::kEventOffMessageType, tracefile::kEventDChannel);
+            std::memcpy(bytes.data() + tracefile::kEventHeaderSize, frame, sizeof frame);
             return bytes;
         }();
         std::vector<std::uint8_t> message = event;
-        std::uint16_t headerLength = tav::kEventHeaderSize;
+        std::uint16_t headerLength = tracefile::kEventHeaderSize;
         if (!m_answers.empty()) {
             message = std::move(m_answers.front());
             m_answers.pop_front();
             headerLength = static_cast<std::uint16_t>(message.size());
         }
         std::uint8_t* block = read.Buffer().data();
-        WriteLe16(block + tav::kReadOffHeaderLength, headerLength);
-        WriteLe16(block + tav::kReadOffDataLength, static_cast<std::uint16_t>(message.size() - headerLength));
-        std::memcpy(block + tav::kReadOffMessage, message.data(), message.size());
-        read.Complete(platform::kErrorSuccess, tav::kRequestSize);
+        WriteLe16(block + protocol::kReadOffHeaderLength, headerLength);
+        WriteLe16(block + protocol::kReadOffDataLength, static_cast<std::uint16_t>(message.size() - headerLength));
+        std::memcpy(block + protocol::kReadOffMessage, message.data(), message.size());
+        read.Complete(platform::kErrorSuccess, protocol::kRequestSize);
     }
 
     std::mutex m_mutex;
@@ -128,7 +126,7 @@ struct Driver {
     explicit Driver(bool inlineAnswers, driver::ScenarioKind scenario)
     {
         if (inlineAnswers) {
-            registration = platform::RegisterDevice(tav::kDeviceShortName, std::make_shared<InlineDriver>());
+            registration = platform::RegisterDevice(protocol::kDeviceShortName, std::make_shared<InlineDriver>());
             return;
         }
         driver::DriverConfig config = driver::DefaultDriverConfig();
@@ -169,7 +167,7 @@ public:
     {
         if (m_open) {
             TavGsmClose(m_device, m_registration, m_connection, nullptr);
-            m_response.Wait(kAnswerWaitMs);
+            m_response.Wait(protocol::kDriverTimeoutMs);
             m_response.Reset();
             m_acknowledge.Set();
             std::uint32_t closeResponse = 0;
@@ -187,9 +185,9 @@ public:
     {
         if (request(m_device, m_registration, m_connection) != 0)
             return false;
-        if (m_response.Wait(kAnswerWaitMs) != platform::kWaitObject0)
+        if (m_response.Wait(protocol::kDriverTimeoutMs) != platform::kWaitObject0)
             return false;
-        benchmark::DoNotOptimize(m_exchange.response[tav::kMsgOffStatus]);
+        benchmark::DoNotOptimize(m_exchange.response[protocol::kMsgOffStatus]);
         m_response.Reset();
         m_acknowledge.Set();
         return true;
@@ -249,7 +247,7 @@ void BM_TraceEventsIntoCaptureFile(benchmark::State& state, bool inlineAnswers)
     Connection connection(inlineAnswers, driver::ScenarioKind::Calls);
     if (!connection.IsOpen() ||
         !connection.Exchange([](TavDevice d, std::uint32_t r, std::uint32_t c) {
-            return TavLineTraceControlEnable(d, r, c, tav::kTraceMaskAll);
+            return TavLineTraceControlEnable(d, r, c, protocol::kTraceMaskAll);
         })) {
         state.SkipWithError("the connection did not open");
         return;

@@ -7,6 +7,8 @@
 #include "driver/SimEvent.h"
 #include "driver/TraceRecorder.h"
 #include "platform/ByteOrder.h"
+#include "protocol/ManagementMessages.h"
+#include "tracefile/TraceFormat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +39,9 @@ platform::ErrorCode ReadAnswer(const driver::DriverClient& client, std::uint32_t
                                driver::ReadMessage& answer)
 {
     for (;;) {
-        if (platform::ErrorCode error = client.Read(connection, answer, driver::kRequestTimeoutMs))
+        if (platform::ErrorCode error = client.Read(connection, answer, protocol::kDriverTimeoutMs))
             return error;
-        if (!tav::IsTraceEvent(answer.Type()))
+        if (!tracefile::IsTraceEvent(answer.Type()))
             return platform::kErrorSuccess;
     }
 }
@@ -125,13 +127,13 @@ int TracedAdapter::Open(const CommandIo& io, bool layer1)
         return Fail(io, "registration failed", error);
     if ((error = m_client.OpenAdapter(names[0], m_connection, response)) || response != 0)
         return Fail(io, "cannot open the adapter", error ? error : response);
-    auto gsmOpen = driver::GsmMessage(tav::kGsmOpen);
-    if ((error = m_client.Write(m_connection, gsmOpen, tav::kGsmHeaderSize)) ||
+    auto gsmOpen = protocol::BuildGsmOpenMessage();
+    if ((error = m_client.Write(m_connection, gsmOpen, protocol::kGsmHeaderSize)) ||
         (error = ReadAnswer(m_client, m_connection, answer)))
         return Fail(io, "the adapter did not answer the GSM open", error);
     const std::uint32_t mask =
-        tav::kTraceMaskDChannel | tav::kTraceMaskAscii | (layer1 ? tav::kTraceMaskLayer1 : 0);
-    if ((error = m_client.Write(m_connection, driver::TraceControlMessage(mask), tav::kTraceControlHeaderSize)) ||
+        protocol::kTraceMaskDChannel | protocol::kTraceMaskAscii | (layer1 ? protocol::kTraceMaskLayer1 : 0);
+    if ((error = m_client.Write(m_connection, protocol::BuildTraceControlMessage(mask), protocol::kTraceControlHeaderSize)) ||
         (error = ReadAnswer(m_client, m_connection, answer)) || answer.Status() != 0)
         return Fail(io, "the adapter did not start its trace", error ? error : answer.Status());
     return 0;
@@ -142,9 +144,9 @@ int TracedAdapter::Record(const CommandIo& io, driver::TraceRecorder& recorder, 
 {
     for (;;) {
         driver::ReadMessage message;
-        if (platform::ErrorCode error = m_client.Read(m_connection, message, driver::kRequestTimeoutMs))
+        if (platform::ErrorCode error = m_client.Read(m_connection, message, protocol::kDriverTimeoutMs))
             return Fail(io, "reading the trace failed", error);
-        if (!tav::IsTraceEvent(message.Type()))
+        if (!tracefile::IsTraceEvent(message.Type()))
             continue;
         if (ReadLe32(message.bytes.data() + driver::kEventOffTime) >= end)
             return 0;
@@ -156,8 +158,8 @@ int TracedAdapter::Record(const CommandIo& io, driver::TraceRecorder& recorder, 
 void TracedAdapter::Close()
 {
     std::uint32_t response = 0;
-    m_client.Write(m_connection, driver::TraceControlMessage(0), tav::kTraceControlHeaderSize);
-    m_client.Write(m_connection, driver::GsmMessage(tav::kGsmClose), tav::kGsmHeaderSize);
+    m_client.Write(m_connection, protocol::BuildTraceControlMessage(0), protocol::kTraceControlHeaderSize);
+    m_client.Write(m_connection, protocol::BuildGsmMessage(protocol::kGsmClose), protocol::kGsmHeaderSize);
     m_client.CloseAdapter(m_connection, response);
     m_client.Unregister();
     m_client.Close();

@@ -2,7 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/TextFormat.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <cstring>
 #include <string_view>
@@ -39,17 +39,17 @@ std::string FormatCounter(std::uint32_t value)
 
 void CLineStats::CopyFrom(const std::uint8_t* block)
 {
-    std::memcpy(m_header, block + tav::kLineStatsOffHeader, sizeof(m_header));
-    m_nFirstValue = ReadLe32(block + tav::kLineStatsOffFirstValue);
-    m_nLastChange = ReadLe32(block + tav::kLineStatsOffLastChange);
-    m_cType = block[tav::kLineStatsOffType];
+    std::memcpy(m_header, block + protocol::kLineStatsOffHeader, sizeof(m_header));
+    m_nFirstValue = ReadLe32(block + protocol::kLineStatsOffFirstValue);
+    m_nLastChange = ReadLe32(block + protocol::kLineStatsOffLastChange);
+    m_cType = block[protocol::kLineStatsOffType];
 }
 
 std::string CLineStats::GetLineTypeText() const
 {
     switch (m_cType) {
-    case tav::kLineTypeST: return std::string(kLineTypeSTText);
-    case tav::kLineTypeU: return std::string(kLineTypeUText);
+    case protocol::kLineTypeST: return std::string(kLineTypeSTText);
+    case protocol::kLineTypeU: return std::string(kLineTypeUText);
     default: return {};
     }
 }
@@ -61,21 +61,21 @@ std::string CLineStats::GetLastChangeText() const
 
 void CLinkStats::CopyFrom(const std::uint8_t* block)
 {
-    std::memcpy(m_header, block + tav::kLinkStatsOffHeader, sizeof(m_header));
-    m_nFirstValue = ReadLe32(block + tav::kLinkStatsOffFirstValue);
-    m_nLastChange = ReadLe32(block + tav::kLinkStatsOffLastChange);
-    m_nMtu = ReadLe32(block + tav::kLinkStatsOffMtu);
-    m_nInOctets = ReadLe32(block + tav::kLinkStatsOffInOctets);
-    m_nInPackets = ReadLe32(block + tav::kLinkStatsOffInPackets);
-    m_nInPacketTotal = ReadLe32(block + tav::kLinkStatsOffInPacketTotal);
-    m_nInDiscards = ReadLe32(block + tav::kLinkStatsOffInDiscards);
-    m_nInErrors = ReadLe32(block + tav::kLinkStatsOffInErrors);
-    m_nOutOctets = ReadLe32(block + tav::kLinkStatsOffOutOctets);
-    m_nOutPackets = ReadLe32(block + tav::kLinkStatsOffOutPackets);
-    m_nOutPacketTotal = ReadLe32(block + tav::kLinkStatsOffOutPacketTotal);
-    m_nOutDiscards = ReadLe32(block + tav::kLinkStatsOffOutDiscards);
-    m_nOutErrors = ReadLe32(block + tav::kLinkStatsOffOutErrors);
-    m_cType = block[tav::kLinkStatsOffType];
+    std::memcpy(m_header, block + protocol::kLinkStatsOffHeader, sizeof(m_header));
+    m_nFirstValue = ReadLe32(block + protocol::kLinkStatsOffFirstValue);
+    m_nLastChange = ReadLe32(block + protocol::kLinkStatsOffLastChange);
+    m_nMtu = ReadLe32(block + protocol::kLinkStatsOffMtu);
+    m_nInOctets = ReadLe32(block + protocol::kLinkStatsOffInOctets);
+    m_nInPackets = ReadLe32(block + protocol::kLinkStatsOffInPackets);
+    m_nInPacketTotal = ReadLe32(block + protocol::kLinkStatsOffInPacketTotal);
+    m_nInDiscards = ReadLe32(block + protocol::kLinkStatsOffInDiscards);
+    m_nInErrors = ReadLe32(block + protocol::kLinkStatsOffInErrors);
+    m_nOutOctets = ReadLe32(block + protocol::kLinkStatsOffOutOctets);
+    m_nOutPackets = ReadLe32(block + protocol::kLinkStatsOffOutPackets);
+    m_nOutPacketTotal = ReadLe32(block + protocol::kLinkStatsOffOutPacketTotal);
+    m_nOutDiscards = ReadLe32(block + protocol::kLinkStatsOffOutDiscards);
+    m_nOutErrors = ReadLe32(block + protocol::kLinkStatsOffOutErrors);
+    m_cType = block[protocol::kLinkStatsOffType];
 }
 
 void CLinkStats::Clear()
@@ -86,8 +86,8 @@ void CLinkStats::Clear()
 std::string CLinkStats::GetLinkTypeText() const
 {
     switch (m_cType) {
-    case tav::kLinkTypeSignaling: return std::string(kLinkTypeSignalingText);
-    case tav::kLinkTypeLapd: return std::string(kLinkTypeLapdText);
+    case protocol::kLinkTypeSignaling: return std::string(kLinkTypeSignalingText);
+    case protocol::kLinkTypeLapd: return std::string(kLinkTypeLapdText);
     default: return {};
     }
 }

@@ -8,6 +8,8 @@
 #include "docview/CommandIds.h"
 #include "platform/TextFormat.h"
 #include "platform/Timeouts.h"
+#include "protocol/AdapterName.h"
+#include "protocol/TavProtocol.h"
 #include "listing/TextListing.h"
 #include "tracefile/TraceLogHeader.h"
 
@@ -30,26 +32,6 @@ std::filesystem::path CaptureName(int number)
 }
 
 }  // namespace
-
-std::string AdapterNumerals(std::string_view name)
-{
-    std::string numerals;
-    for (char c : name)
-        if (c >= '0' && c <= '9')
-            numerals.push_back(c);
-    return numerals;
-}
-
-std::string AdapterNameText(const TavAdapterName& slot)
-{
-    std::string text;
-    for (std::size_t i = 0; i + 1 < sizeof(TavAdapterName); i += 2) {
-        if (slot[i] == 0 && slot[i + 1] == 0)
-            break;
-        text.push_back(static_cast<char>(slot[i]));
-    }
-    return text;
-}
 
 CTovikMonDoc::CTovikMonDoc(AdapterDocumentUi& ui)
     : m_ui(ui),
@@ -147,19 +129,14 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
     const std::uint32_t taken = std::min<std::uint32_t>(m_nAdapterCount, kTavAdapterSlots);
     for (std::uint32_t i = 0; i < taken; ++i) {
         std::fill(std::begin(m_AdapterNames[i]), std::end(m_AdapterNames[i]), std::uint8_t{0});
-        for (std::size_t b = 0; b + 1 < sizeof(TavAdapterName); b += 2) {
-            if (names[i][b] == 0 && names[i][b + 1] == 0)
-                break;
-            m_AdapterNames[i][b] = names[i][b];
-            m_AdapterNames[i][b + 1] = names[i][b + 1];
-        }
+        protocol::CopyNameSlot(m_AdapterNames[i], names[i]);
     }
 
     int index = 0;
     if (m_nAdapterCount >= 2) {
         std::vector<std::string> texts;
         for (std::uint32_t i = 0; i < taken; ++i)
-            texts.push_back(AdapterNameText(m_AdapterNames[i]));
+            texts.push_back(protocol::NameSlotText(m_AdapterNames[i]));
         std::optional<int> chosen = m_ui.SelectAdapter(texts);
         if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(taken)) {
             ReleaseAfterFailedOpening();
@@ -169,8 +146,8 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
     }
     m_nAdapterIndex = index;
 
-    const std::string name = AdapterNameText(m_AdapterNames[index]);
-    m_strAdapterNumber = AdapterNumerals(name);
+    const std::string name = protocol::NameSlotText(m_AdapterNames[index]);
+    m_strAdapterNumber = protocol::AdapterNumerals(name);
     SetPathName(name, true);
 
     m_pExchange = std::make_unique<TavExchange>();
@@ -262,7 +239,7 @@ bool CTovikMonDoc::CloseConnection(std::string& /*failure*/)
     // The close is a request too; its answer is given back whether it came or not.
     m_bRequestPending = true;
     TavGsmClose(m_hDevice, m_nRegistration, m_nConnection, nullptr);
-    if (m_responseEvent.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout)
+    if (m_responseEvent.Wait(platform::ScaledTimeout(protocol::kDriverTimeoutMs)) == platform::kWaitTimeout)
         m_ui.ShowMessage(kDriverNotRespondingText);
     Acknowledge();
     std::uint32_t closeResponse = 0;

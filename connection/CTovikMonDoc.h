@@ -148,9 +148,6 @@ public:
     bool WriteDiagnostics(const std::string& path);
 
 private:
-    // How long the document waits for an answer.
-    static constexpr std::uint32_t kAnswerTimeoutMs = 10000;
-
     enum class TraceKind { DChannel, Ascii, Layer1 };
     struct TraceViewEntry {
         docview::View* view;
@@ -228,11 +225,5 @@ private:
 
 // "abc - def - ghij" of a directory number, parts taken as left(3), right(3) of left(6), right(4).
 std::string FormatDirectoryNumber(std::string_view number);
-
-// The decimal numerals of an adapter name, in order.
-std::string AdapterNumerals(std::string_view name);
-
-// An adapter name slot as 8-bit text: the low byte of every 16-bit unit up to the terminator.
-std::string AdapterNameText(const TavAdapterName& slot);
 
 }  // namespace tovik::connection

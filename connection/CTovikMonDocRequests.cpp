@@ -6,7 +6,7 @@
 #include "connection/ConnectionTexts.h"
 #include "platform/ByteOrder.h"
 #include "platform/Timeouts.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -29,24 +29,24 @@ std::string_view LineStatusText(std::uint8_t code)
 
 std::string_view ReceiveSignalText(std::uint8_t line, std::uint8_t code)
 {
-    if (line != tav::kLineLayer1Inactive)
+    if (line != protocol::kLineLayer1Inactive)
         return kInfo4Text;
     switch (code) {
-    case tav::kReceiveInfo0: return kInfo0Text;
-    case tav::kReceiveInfo2: return kInfo2Text;
-    case tav::kReceiveInfo4: return kInfo4Text;
+    case protocol::kReceiveInfo0: return kInfo0Text;
+    case protocol::kReceiveInfo2: return kInfo2Text;
+    case protocol::kReceiveInfo4: return kInfo4Text;
     default: return kSignalUnknownText;
     }
 }
 
 std::string_view TransmitSignalText(std::uint8_t line, std::uint8_t code)
 {
-    if (line != tav::kLineLayer1Inactive)
+    if (line != protocol::kLineLayer1Inactive)
         return kInfo3Text;
     switch (code) {
-    case tav::kTransmitInfo0: return kInfo0Text;
-    case tav::kTransmitInfo1: return kInfo1Text;
-    case tav::kTransmitInfo3: return kInfo3Text;
+    case protocol::kTransmitInfo0: return kInfo0Text;
+    case protocol::kTransmitInfo1: return kInfo1Text;
+    case protocol::kTransmitInfo3: return kInfo3Text;
     default: return kSignalUnknownText;
     }
 }
@@ -78,9 +78,9 @@ int RenderCardStatus(const CardStatusCodes& codes, std::uint32_t links, const Ca
         Preset(texts.link2Layer2, kLinkNotConfiguredText);
         Preset(texts.link2Layer3, kLinkNotConfiguredText);
     }
-    if (codes.line == tav::kLineLayer1Inactive)
+    if (codes.line == protocol::kLineLayer1Inactive)
         return kCardLayer1Inactive;
-    return codes.line == tav::kLineLayer3Active ? kCardLayer3Active : kCardActive;
+    return codes.line == protocol::kLineLayer3Active ? kCardLayer3Active : kCardActive;
 }
 
 // What a request says when it fails: when the library refuses the call (a "%d" takes the
@@ -151,7 +151,7 @@ CTovikMonDoc::RequestAnswer CTovikMonDoc::Exchange(const RequestTexts& texts, st
         return RequestAnswer(nullptr, Outcome::Refused, 0, nullptr, 0);
     }
     if (!m_pExchange ||
-        m_responseEvent.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) != platform::kWaitObject0) {
+        m_responseEvent.Wait(platform::ScaledTimeout(protocol::kDriverTimeoutMs)) != platform::kWaitObject0) {
         // Still pending while the box is up; the close ends it.
         m_ui.ShowMessage(texts.timeoutBox);
         std::string ignored;
@@ -163,8 +163,8 @@ CTovikMonDoc::RequestAnswer CTovikMonDoc::Exchange(const RequestTexts& texts, st
     const std::uint8_t* data = nullptr;
     std::size_t length = 0;
     if (exchange.response) {
-        if (exchange.headerLength >= tav::kMsgOffStatus + 4)
-            status = ReadLe32(exchange.response + tav::kMsgOffStatus);
+        if (exchange.headerLength >= protocol::kMsgOffStatus + 4)
+            status = ReadLe32(exchange.response + protocol::kMsgOffStatus);
         data = exchange.response + exchange.headerLength;
         length = exchange.dataLength;
     }
@@ -207,14 +207,14 @@ int CTovikMonDoc::GetCardStatus(std::string& failure, std::uint32_t links, const
     for (std::string* link : {texts.link1Layer2, texts.link1Layer3, texts.link2Layer2, texts.link2Layer3})
         Preset(link, kUnableLinkStateText);
 
-    std::array<std::uint8_t, tav::kLineStatusMinSize> line{};
+    std::array<std::uint8_t, protocol::kLineStatusMinSize> line{};
     {
         RequestAnswer answer = Exchange(kLineStatusRequest, failure, [&] {
             return TavLineGetStatus(m_hDevice, m_nRegistration, m_nConnection);
         });
         if (!answer.Succeeded())
             return kCardStatusUnavailable;
-        line = answer.Block<tav::kLineStatusMinSize>();
+        line = answer.Block<protocol::kLineStatusMinSize>();
     }
 
     CardStatusCodes codes;
@@ -228,14 +228,14 @@ int CTovikMonDoc::GetCardStatus(std::string& failure, std::uint32_t links, const
             return link == 1 ? kCardStatusUnavailable : kCardLayer1Inactive;
         if (!answer.Succeeded())
             return kCardLayer1Inactive;
-        const auto block = answer.Block<tav::kLinkStatusMinSize>();
-        codes.layer2[link - 1] = block[tav::kLinkStatusOffLayer2];
-        codes.layer3[link - 1] = block[tav::kLinkStatusOffLayer3];
+        const auto block = answer.Block<protocol::kLinkStatusMinSize>();
+        codes.layer2[link - 1] = block[protocol::kLinkStatusOffLayer2];
+        codes.layer3[link - 1] = block[protocol::kLinkStatusOffLayer3];
     }
 
-    codes.line = line[tav::kLineStatusOffCode];
-    codes.receive = line[tav::kLineStatusOffReceive];
-    codes.transmit = line[tav::kLineStatusOffTransmit];
+    codes.line = line[protocol::kLineStatusOffCode];
+    codes.receive = line[protocol::kLineStatusOffReceive];
+    codes.transmit = line[protocol::kLineStatusOffTransmit];
     return RenderCardStatus(codes, links, texts);
 }
 
@@ -250,7 +250,7 @@ bool CTovikMonDoc::GetLineStatistics(std::string& failure)
     if (!answer.Answered())
         return false;
     // Copied with a bad status too.
-    m_pLineStats->CopyFrom(answer.Block<tav::kLineStatsSize>().data());
+    m_pLineStats->CopyFrom(answer.Block<protocol::kLineStatsSize>().data());
     return answer.Succeeded();
 }
 
@@ -276,7 +276,7 @@ bool CTovikMonDoc::GetLinkStatistics(std::string& failure, int link)
         CloseConnection(ignored);
         return false;
     }
-    const auto block = answer.Block<tav::kLinkStatsSize>();
+    const auto block = answer.Block<protocol::kLinkStatsSize>();
     if (link == 1)
         m_pLinkStats1->CopyFrom(block.data());
     else if (link == 2)

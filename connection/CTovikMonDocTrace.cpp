@@ -4,7 +4,7 @@
 
 #include "connection/ConnectionTexts.h"
 #include "docview/View.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@ namespace tovik::connection {
 
 std::uint32_t CTovikMonDoc::BuildTraceMask() const
 {
-    return (m_bDChannelTrace ? tav::kTraceMaskDChannel : 0) | (m_bAsciiTrace ? tav::kTraceMaskAscii : 0) |
-           (m_bLayer1Trace ? tav::kTraceMaskLayer1 : 0);
+    return (m_bDChannelTrace ? protocol::kTraceMaskDChannel : 0) | (m_bAsciiTrace ? protocol::kTraceMaskAscii : 0) |
+           (m_bLayer1Trace ? protocol::kTraceMaskLayer1 : 0);
 }
 
 void CTovikMonDoc::OnDChannelTrace()

@@ -7,22 +7,22 @@ namespace tovik::driver {
 std::optional<ManagementMessage> ParseManagementMessage(std::span<const std::uint8_t> message,
                                                         std::uint16_t headerLength)
 {
-    if (headerLength > message.size() || headerLength < tav::kGsmHeaderSize)
+    if (headerLength > message.size() || headerLength < protocol::kGsmHeaderSize)
         return std::nullopt;
     const std::uint8_t* p = message.data();
     ManagementMessage parsed;
-    parsed.module = ReadLe16(p + tav::kMsgOffModule);
-    parsed.opcode = ReadLe32(p + tav::kMsgOffOpcode);
+    parsed.module = ReadLe16(p + protocol::kMsgOffModule);
+    parsed.opcode = ReadLe32(p + protocol::kMsgOffOpcode);
     parsed.header = message.first(headerLength);
     parsed.data = message.subspan(headerLength);
-    if (parsed.module == tav::kModuleGsm)
+    if (parsed.module == protocol::kModuleGsm)
         return parsed;
-    if (parsed.module != tav::kModuleLine || headerLength < tav::kLineHeaderSize)
+    if (parsed.module != protocol::kModuleLine || headerLength < protocol::kLineHeaderSize)
         return std::nullopt;
-    parsed.addressing = ReadLe32(p + tav::kMsgOffAddressing);
-    parsed.link = (parsed.addressing >> tav::kAddressingLinkShift) & 0xFF;
-    if (headerLength >= tav::kTraceControlHeaderSize)
-        parsed.traceMask = ReadLe32(p + tav::kMsgOffTraceMask);
+    parsed.addressing = ReadLe32(p + protocol::kMsgOffAddressing);
+    parsed.link = (parsed.addressing >> protocol::kAddressingLinkShift) & 0xFF;
+    if (headerLength >= protocol::kTraceControlHeaderSize)
+        parsed.traceMask = ReadLe32(p + protocol::kMsgOffTraceMask);
     return parsed;
 }
 
@@ -35,7 +35,7 @@ bool ReadElement(std::span<const std::uint8_t> data, std::size_t& at, std::uint8
         return false;
     std::size_t length = data[at + 1];
     std::size_t padded = (2 + length + 3) / 4 * 4;
-    if (at + padded > data.size() || length > tav::kLinkConfigMaxText)
+    if (at + padded > data.size() || length > protocol::kLinkConfigMaxText)
         return false;
     if (text)
         text->assign(reinterpret_cast<const char*>(data.data() + at + 2), length);
@@ -49,18 +49,18 @@ bool ReadElement(std::span<const std::uint8_t> data, std::size_t& at, std::uint8
 
 std::optional<LinkConfigTexts> ParseLinkConfigBody(std::span<const std::uint8_t> data)
 {
-    if (data.size() < tav::kLinkConfigFixedSize)
+    if (data.size() < protocol::kLinkConfigFixedSize)
         return std::nullopt;
-    for (std::size_t i = 0; i < tav::kLinkConfigFixedSize; ++i)
-        if (data[i] != tav::kLinkConfigFixed[i])
+    for (std::size_t i = 0; i < protocol::kLinkConfigFixedSize; ++i)
+        if (data[i] != protocol::kLinkConfigFixed[i])
             return std::nullopt;
     LinkConfigTexts texts;
-    std::size_t at = tav::kLinkConfigFixedSize;
-    if (!ReadElement(data, at, tav::kLinkConfigTagSecond, &texts.second) ||
-        !ReadElement(data, at, tav::kLinkConfigTagEmpty, nullptr) ||
-        !ReadElement(data, at, tav::kLinkConfigTagFirst, &texts.first))
+    std::size_t at = protocol::kLinkConfigFixedSize;
+    if (!ReadElement(data, at, protocol::kLinkConfigTagSecond, &texts.second) ||
+        !ReadElement(data, at, protocol::kLinkConfigTagEmpty, nullptr) ||
+        !ReadElement(data, at, protocol::kLinkConfigTagFirst, &texts.first))
         return std::nullopt;
-    if (data.size() < at + tav::kLinkConfigTrailerSize)
+    if (data.size() < at + protocol::kLinkConfigTrailerSize)
         return std::nullopt;
     return texts;
 }
@@ -69,7 +69,7 @@ DriverMessage BuildAnswer(const ManagementMessage& request, std::uint32_t status
 {
     DriverMessage answer;
     answer.bytes.assign(request.header.begin(), request.header.end());
-    WriteLe32(answer.bytes.data() + tav::kMsgOffStatus, status);
+    WriteLe32(answer.bytes.data() + protocol::kMsgOffStatus, status);
     answer.bytes.insert(answer.bytes.end(), data.begin(), data.end());
     answer.headerLength = static_cast<std::uint16_t>(request.header.size());
     answer.dataLength = static_cast<std::uint16_t>(data.size());

@@ -2,7 +2,7 @@
 // Reading the management messages the driver is sent and building the answers it returns: the
 // request's header echoed with the status code at offset 8, followed by the answer's data.
 
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kOpenResponseNoSuchAdapter = 2;
 inline constexpr std::uint32_t kCloseResponseNoSuchConnection = 1;
 
 struct ManagementMessage {
-    std::uint16_t module = 0;                 // tav::kModuleGsm or tav::kModuleLine
+    std::uint16_t module = 0;                 // protocol::kModuleGsm or protocol::kModuleLine
     std::uint32_t opcode = 0;                 // GSM command or line opcode
     std::uint32_t addressing = 0;             // line messages
     unsigned link = 0;                        // second byte of the addressing word

@@ -1,11 +1,11 @@
 #pragma once
 // A plain client of the FennTav device for the driver's own tests and for `tovik simulate`: one
-// request block per request, issued over the device channel and waited for (10 000 ms, scaled
-// by the platform's test factor; a read may wait for ever). This is not tavagent: no monitor
+// request block per request, issued over the device channel and waited for (kDriverTimeoutMs,
+// scaled by the platform's test factor; a read may wait for ever). This is not tavagent: no monitor
 // thread, no events, no message boxes.
 
 #include "platform/DeviceChannel.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <array>
 #include <cstdint>
@@ -17,9 +17,7 @@
 
 namespace tovik::driver {
 
-using RequestBlock = std::array<std::uint8_t, tav::kRequestSize>;
-
-inline constexpr std::uint32_t kRequestTimeoutMs = 10000;
+using protocol::RequestBlock;
 
 // A message as a read returns it.
 struct ReadMessage {
@@ -32,27 +30,22 @@ struct ReadMessage {
     std::span<const std::uint8_t> Data() const;
 };
 
-// Management messages (header, then data).
-std::vector<std::uint8_t> GsmMessage(std::uint32_t command);
-std::vector<std::uint8_t> LineMessage(std::uint32_t opcode, unsigned link = 0);
-std::vector<std::uint8_t> TraceControlMessage(std::uint32_t mask);
-
 class DriverClient {
 public:
     // Opens the device (kDeviceNameNt unless told otherwise).
-    platform::ErrorCode Open(std::string_view path = tav::kDeviceNameNt);
+    platform::ErrorCode Open(std::string_view path = protocol::kDeviceNameNt);
     void Close();
     const platform::DeviceHandle& Handle() const { return m_handle; }
 
     // One request: issue, wait, and on a time-out cancel it and return kErrorWaitTimeout.
-    platform::ErrorCode Request(RequestBlock& block, std::uint32_t timeoutMs = kRequestTimeoutMs) const;
+    platform::ErrorCode Request(RequestBlock& block, std::uint32_t timeoutMs = protocol::kDriverTimeoutMs) const;
 
     platform::ErrorCode Register(std::uint32_t& registration, std::vector<std::string>& names);
     platform::ErrorCode OpenAdapter(std::string_view name, std::uint32_t& connection, std::uint32_t& response);
     platform::ErrorCode CloseAdapter(std::uint32_t connection, std::uint32_t& response);
     platform::ErrorCode Unregister();
     platform::ErrorCode Write(std::uint32_t connection, std::span<const std::uint8_t> message,
-                              std::uint16_t headerLength, std::uint8_t writeClass = tav::kWriteClassManagement);
+                              std::uint16_t headerLength, std::uint8_t writeClass = protocol::kWriteClassManagement);
 
     // A read left standing; Wait() collects it.
     class PendingRead {
@@ -80,9 +73,5 @@ private:
     platform::DeviceHandle m_handle;
     std::uint32_t m_registration = 0;
 };
-
-// UTF-16LE name slot helpers.
-std::string NameFromSlot(std::span<const std::uint8_t> slot);
-void NameToSlot(std::string_view name, std::span<std::uint8_t> slot);
 
 }  // namespace tovik::driver

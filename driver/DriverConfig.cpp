@@ -2,7 +2,9 @@
 
 #include "platform/Registry.h"
 #include "platform/TextFormat.h"
-#include "service/TavProtocol.h"
+#include "protocol/AdapterName.h"
+#include "protocol/LineParameters.h"
+#include "protocol/TavProtocol.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +12,8 @@
 namespace tovik::driver {
 namespace {
 
-constexpr std::uint32_t kMaxAdapters = tav::kNameSlotCount;
+constexpr std::uint32_t kMaxAdapters = protocol::kNameSlotCount;
+constexpr std::size_t kTextCapacity = 256;
 
 std::string DefaultAdapterName(unsigned index)
 {
@@ -19,26 +22,12 @@ std::string DefaultAdapterName(unsigned index)
 
 bool ReadDword(const platform::RegistryKey& key, std::string_view name, std::uint32_t& value)
 {
-    std::uint32_t type = 0;
-    std::uint32_t data = 0;
-    std::uint32_t size = sizeof(data);
-    if (key.QueryValue(name, &type, &data, &size) != platform::kErrorSuccess || type != platform::kRegDword ||
-        size != sizeof(data))
-        return false;
-    value = data;
-    return true;
+    return platform::QueryDword(key, name, value) == platform::kErrorSuccess;
 }
 
 bool ReadText(const platform::RegistryKey& key, std::string_view name, std::string& value)
 {
-    std::uint32_t type = 0;
-    char data[256] = {};
-    auto size = static_cast<std::uint32_t>(sizeof(data));
-    if (key.QueryValue(name, &type, data, &size) != platform::kErrorSuccess ||
-        (type != platform::kRegSz && type != platform::kRegExpandSz))
-        return false;
-    value.assign(data, std::find(data, data + std::min<std::size_t>(size, sizeof(data)), '\0'));
-    return true;
+    return platform::QueryText(key, name, kTextCapacity, value);
 }
 
 void ReadFlag(const platform::RegistryKey& key, std::string_view name, bool& flag)
@@ -64,40 +53,19 @@ DriverConfig DefaultDriverConfig()
     return config;
 }
 
-std::string AdapterNumber(const std::string& name)
-{
-    std::string numerals;
-    for (char c : name)
-        if (c >= '0' && c <= '9')
-            numerals.push_back(c);
-    return numerals;
-}
-
 LineConfig LoadLineConfig(const std::string& adapterName)
 {
     LineConfig line;
-    std::string service(kLineServiceName);
-    platform::RegistryKey card;
-    if (platform::OpenRegistryKey(platform::RegistryRoot::LocalMachine,
-                                  std::string(kNetworkCardsKey) + AdapterNumber(adapterName),
-                                  card) == platform::kErrorSuccess) {
-        std::string number;
-        if (ReadText(card, tav::kVANumberValue, number))
-            service += number;
-    }
     platform::RegistryKey parameters;
-    if (platform::OpenRegistryKey(platform::RegistryRoot::LocalMachine,
-                                  std::string(kServicesKey) + service + std::string(tav::kParametersSubKey),
-                                  parameters) != platform::kErrorSuccess)
+    if (protocol::OpenLineParameters(protocol::AdapterNumerals(adapterName), parameters) != platform::kErrorSuccess)
         return line;
-    const std::string linePrefix(tav::kLinePrefix);
-    ReadDword(parameters, linePrefix + std::string(tav::kSwitchStyleValue), line.switchStyle);
-    ReadDword(parameters, linePrefix + std::string(tav::kLogicalTerminalsValue), line.logicalTerminals);
-    ReadDword(parameters, linePrefix + std::string(tav::kTerminalManagementValue), line.terminalManagement);
-    for (unsigned t = 0; t < 2; ++t) {
-        std::string prefix = linePrefix + std::string(tav::kTerminalPart) + std::to_string(t) + ".";
-        ReadText(parameters, prefix + std::string(tav::kSpidValue), line.terminals[t].spid);
-        ReadText(parameters, prefix + std::string(tav::kDirectoryNumberValue), line.terminals[t].directoryNumber);
+    ReadDword(parameters, protocol::LineValueName(protocol::kSwitchStyleValue), line.switchStyle);
+    ReadDword(parameters, protocol::LineValueName(protocol::kLogicalTerminalsValue), line.logicalTerminals);
+    ReadDword(parameters, protocol::LineValueName(protocol::kTerminalManagementValue), line.terminalManagement);
+    for (unsigned t = 0; t < std::size(line.terminals); ++t) {
+        TerminalConfig& terminal = line.terminals[t];
+        ReadText(parameters, protocol::TerminalValueName(t, protocol::kSpidValue), terminal.spid);
+        ReadText(parameters, protocol::TerminalValueName(t, protocol::kDirectoryNumberValue), terminal.directoryNumber);
     }
     return line;
 }

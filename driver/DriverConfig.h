@@ -3,7 +3,7 @@
 // stored, the traffic it plays, its pace, and the faults it injects for tests. Filled from the
 // registry (LoadDriverConfig) or built directly by tests.
 
-#include "service/AdapterRegistry.h"
+#include "protocol/AdapterRegistry.h"
 
 #include <cstdint>
 #include <string>
@@ -13,10 +13,10 @@
 namespace tovik::driver {
 
 // Switch type codes as the adapter's setup stores them.
-using tav::kSwitchAtt;
-using tav::kSwitchEtsi;
-using tav::kSwitchNi1;
-using tav::kSwitchNti;
+using protocol::kSwitchAtt;
+using protocol::kSwitchEtsi;
+using protocol::kSwitchNi1;
+using protocol::kSwitchNti;
 
 struct TerminalConfig {
     std::string spid;
@@ -77,19 +77,14 @@ struct DriverConfig {
     FaultConfig faults;
 };
 
-// Registry keys under HKEY_LOCAL_MACHINE.
+// The driver's own key under HKEY_LOCAL_MACHINE.
 inline constexpr std::string_view kDriverParametersKey = "System\\CurrentControlSet\\Services\\FennTav\\Parameters";
-using tav::kLineServiceName;
-using tav::kNetworkCardsKey;
-using tav::kServicesKey;
 
 // One adapter with the built-in line configuration.
 DriverConfig DefaultDriverConfig();
-// The adapter number that selects the line configuration: the decimal numerals of the name.
-std::string AdapterNumber(const std::string& name);
 
 // The driver's parameters from its service key, each adapter's line from the key its name selects
-// (network card, then the FennLine service it names). Missing keys and values keep the defaults.
+// (protocol/LineParameters.h). Missing keys and values keep the defaults.
 DriverConfig LoadDriverConfig();
 LineConfig LoadLineConfig(const std::string& adapterName);
 

@@ -21,41 +21,41 @@ std::uint16_t Word16(const std::vector<std::uint8_t>& block, std::size_t offset)
 
 std::uint32_t TapRecord::Operation() const
 {
-    return Word32(block, tav::kReqOffOperation);
+    return Word32(block, protocol::kReqOffOperation);
 }
 
 std::uint32_t TapRecord::Registration() const
 {
-    return Word32(block, tav::kReqOffRegistration);
+    return Word32(block, protocol::kReqOffRegistration);
 }
 
 std::uint32_t TapRecord::Connection() const
 {
-    return Word32(block, tav::kWriteOffConnection);
+    return Word32(block, protocol::kWriteOffConnection);
 }
 
 std::uint16_t TapRecord::HeaderLength() const
 {
-    return Word16(block, tav::kWriteOffHeaderLength);
+    return Word16(block, protocol::kWriteOffHeaderLength);
 }
 
 std::uint16_t TapRecord::DataLength() const
 {
-    return Word16(block, tav::kWriteOffDataLength);
+    return Word16(block, protocol::kWriteOffDataLength);
 }
 
 std::uint8_t TapRecord::WriteClass() const
 {
-    return block.size() > tav::kWriteOffClass ? block[tav::kWriteOffClass] : 0;
+    return block.size() > protocol::kWriteOffClass ? block[protocol::kWriteOffClass] : 0;
 }
 
 std::span<const std::uint8_t> TapRecord::Message() const
 {
-    if (block.size() <= tav::kWriteOffMessage)
+    if (block.size() <= protocol::kWriteOffMessage)
         return {};
     std::size_t length = std::min<std::size_t>(std::size_t{HeaderLength()} + DataLength(),
-                                               block.size() - tav::kWriteOffMessage);
-    return std::span<const std::uint8_t>(block.data() + tav::kWriteOffMessage, length);
+                                               block.size() - protocol::kWriteOffMessage);
+    return std::span<const std::uint8_t>(block.data() + protocol::kWriteOffMessage, length);
 }
 
 void DriverTap::SetRecording(bool on)
@@ -81,7 +81,7 @@ std::vector<TapRecord> DriverTap::Writes() const
     std::lock_guard lock(m_mutex);
     std::vector<TapRecord> writes;
     for (const TapRecord& record : m_records)
-        if (record.Operation() == tav::kOpWrite)
+        if (record.Operation() == protocol::kOpWrite)
             writes.push_back(record);
     return writes;
 }

@@ -4,7 +4,7 @@
 // it arrives (on the caller's thread, before the driver has looked at it).
 
 #include "platform/DeviceChannel.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <cstdint>
 #include <functional>

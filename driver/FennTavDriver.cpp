@@ -1,6 +1,7 @@
 #include "driver/FennTavDriver.h"
 
-#include "driver/DriverClient.h"
+#include "protocol/AdapterName.h"
+#include "protocol/TavProtocol.h"
 #include "driver/TraceReplay.h"
 #include "driver/TrafficScenario.h"
 #include "platform/ByteOrder.h"
@@ -259,8 +260,8 @@ void FennTavDriver::Dispatch(unsigned adapter, const SimEvent& event)
         DriverMessage message;
         message.bytes = BuildTraceEventMessage(event, connection.eventNumber++);
         // A read carries 316 bytes; an adapter log line longer than that is cut.
-        if (message.bytes.size() > tav::kMaxReadMessage)
-            message.bytes.resize(tav::kMaxReadMessage);
+        if (message.bytes.size() > protocol::kMaxReadMessage)
+            message.bytes.resize(protocol::kMaxReadMessage);
         message.headerLength = kTraceEventHeaderLength;
         message.dataLength = static_cast<std::uint16_t>(message.bytes.size() - kTraceEventHeaderLength);
         message.trace = true;
@@ -304,12 +305,12 @@ void FennTavDriver::StopLineIfUnused(unsigned adapter)
 
 void FennTavDriver::Finish(const RequestPtr& request, ErrorCode error)
 {
-    request->Complete(error, error == platform::kErrorSuccess ? tav::kRequestSize : 0);
+    request->Complete(error, error == platform::kErrorSuccess ? protocol::kRequestSize : 0);
 }
 
 FennTavDriver::Registration* FennTavDriver::FindRegistration(const RequestPtr& request)
 {
-    std::uint32_t value = ReadLe32(request->Buffer().data() + tav::kReqOffRegistration);
+    std::uint32_t value = ReadLe32(request->Buffer().data() + protocol::kReqOffRegistration);
     auto it = m_registrations.find(value);
     if (it == m_registrations.end() || it->second.handle != request->Handle())
         return nullptr;
@@ -322,7 +323,7 @@ FennTavDriver::Connection* FennTavDriver::FindConnection(const RequestPtr& reque
         return nullptr;
     const std::uint8_t* block = request->Buffer().data();
     auto it = m_connections.find(ReadLe32(block + connectionOffset));
-    if (it == m_connections.end() || it->second.registration != ReadLe32(block + tav::kReqOffRegistration))
+    if (it == m_connections.end() || it->second.registration != ReadLe32(block + protocol::kReqOffRegistration))
         return nullptr;
     return &it->second;
 }
@@ -331,21 +332,21 @@ void FennTavDriver::Handle(const RequestPtr& request)
 {
     if (!request->IsPending())
         return;
-    if (request->ControlCode() != tav::kControlCode) {
+    if (request->ControlCode() != protocol::kControlCode) {
         Finish(request, platform::kErrorInvalidFunction);
         return;
     }
-    if (request->InputSize() < tav::kRequestSize || request->OutputSize() < tav::kRequestSize) {
+    if (request->InputSize() < protocol::kRequestSize || request->OutputSize() < protocol::kRequestSize) {
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    switch (ReadLe32(request->Buffer().data() + tav::kReqOffOperation)) {
-    case tav::kOpRegister: HandleRegister(request); break;
-    case tav::kOpOpen: HandleOpen(request); break;
-    case tav::kOpClose: HandleClose(request); break;
-    case tav::kOpRead: HandleRead(request); break;
-    case tav::kOpWrite: HandleWrite(request); break;
-    case tav::kOpUnregister: HandleUnregister(request); break;
+    switch (ReadLe32(request->Buffer().data() + protocol::kReqOffOperation)) {
+    case protocol::kOpRegister: HandleRegister(request); break;
+    case protocol::kOpOpen: HandleOpen(request); break;
+    case protocol::kOpClose: HandleClose(request); break;
+    case protocol::kOpRead: HandleRead(request); break;
+    case protocol::kOpWrite: HandleWrite(request); break;
+    case protocol::kOpUnregister: HandleUnregister(request); break;
     default: Finish(request, platform::kErrorInvalidFunction); break;
     }
 }
@@ -355,13 +356,13 @@ void FennTavDriver::HandleRegister(const RequestPtr& request)
     std::uint32_t value = m_nextRegistration++;
     m_registrations[value] = Registration{request->Handle()};
     std::uint8_t* block = request->Buffer().data();
-    auto count = static_cast<std::uint32_t>(std::min(m_adapters.size(), tav::kNameSlotCount));
-    WriteLe32(block + tav::kReqOffRegistration, value);
-    WriteLe32(block + tav::kRegisterOffAdapterCount, count);
-    std::memset(block + tav::kRegisterOffNames, 0, tav::kNameSlotSize * tav::kNameSlotCount);
+    auto count = static_cast<std::uint32_t>(std::min(m_adapters.size(), protocol::kNameSlotCount));
+    WriteLe32(block + protocol::kReqOffRegistration, value);
+    WriteLe32(block + protocol::kRegisterOffAdapterCount, count);
+    std::memset(block + protocol::kRegisterOffNames, 0, protocol::kNameSlotSize * protocol::kNameSlotCount);
     for (std::uint32_t i = 0; i < count; ++i)
-        NameToSlot(m_adapters[i].config.name,
-                   std::span<std::uint8_t>(block + tav::kRegisterOffNames + i * tav::kNameSlotSize, tav::kNameSlotSize));
+        protocol::WriteNameSlot(m_adapters[i].config.name,
+                   std::span<std::uint8_t>(block + protocol::kRegisterOffNames + i * protocol::kNameSlotSize, protocol::kNameSlotSize));
     Finish(request, platform::kErrorSuccess);
 }
 
@@ -372,11 +373,11 @@ void FennTavDriver::HandleOpen(const RequestPtr& request)
         return;
     }
     std::uint8_t* block = request->Buffer().data();
-    std::string name = NameFromSlot(std::span<const std::uint8_t>(block + tav::kOpenOffName, tav::kNameSlotSize));
+    std::string name = protocol::NameSlotText(std::span<const std::uint8_t>(block + protocol::kOpenOffName, protocol::kNameSlotSize));
     std::uint32_t response = kOpenResponseNoSuchAdapter;
     std::uint32_t id = 0;
-    for (unsigned i = 0; i < m_adapters.size() && i < tav::kNameSlotCount; ++i) {
-        std::string listed = m_adapters[i].config.name.substr(0, tav::kMaxNameUnits);
+    for (unsigned i = 0; i < m_adapters.size() && i < protocol::kNameSlotCount; ++i) {
+        std::string listed = m_adapters[i].config.name.substr(0, protocol::kMaxNameUnits);
         if (listed != name)
             continue;
         if (m_config.faults.openResponse != 0) {
@@ -386,14 +387,14 @@ void FennTavDriver::HandleOpen(const RequestPtr& request)
         id = m_nextConnection++;
         Connection connection;
         connection.id = id;
-        connection.registration = ReadLe32(block + tav::kReqOffRegistration);
+        connection.registration = ReadLe32(block + protocol::kReqOffRegistration);
         connection.adapter = i;
         m_connections.emplace(id, std::move(connection));
         response = 0;
         break;
     }
-    WriteLe32(block + tav::kOpenOffConnection, id);
-    WriteLe32(block + tav::kOpenOffResponse, response);
+    WriteLe32(block + protocol::kOpenOffConnection, id);
+    WriteLe32(block + protocol::kOpenOffResponse, response);
     Finish(request, platform::kErrorSuccess);
 }
 
@@ -404,11 +405,11 @@ void FennTavDriver::HandleClose(const RequestPtr& request)
         return;
     }
     std::uint32_t response = kCloseResponseNoSuchConnection;
-    if (Connection* connection = FindConnection(request, tav::kCloseOffConnection)) {
+    if (Connection* connection = FindConnection(request, protocol::kCloseOffConnection)) {
         CloseConnection(connection->id, platform::kErrorOperationAborted);
         response = m_config.faults.closeResponse;
     }
-    WriteLe32(request->Buffer().data() + tav::kCloseOffResponse, response);
+    WriteLe32(request->Buffer().data() + protocol::kCloseOffResponse, response);
     Finish(request, platform::kErrorSuccess);
 }
 
@@ -418,7 +419,7 @@ void FennTavDriver::HandleUnregister(const RequestPtr& request)
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    std::uint32_t value = ReadLe32(request->Buffer().data() + tav::kReqOffRegistration);
+    std::uint32_t value = ReadLe32(request->Buffer().data() + protocol::kReqOffRegistration);
     std::vector<std::uint32_t> connections;
     for (const auto& [id, connection] : m_connections)
         if (connection.registration == value)
@@ -431,7 +432,7 @@ void FennTavDriver::HandleUnregister(const RequestPtr& request)
 
 void FennTavDriver::HandleRead(const RequestPtr& request)
 {
-    Connection* connection = FindConnection(request, tav::kReadOffConnection);
+    Connection* connection = FindConnection(request, protocol::kReadOffConnection);
     if (!connection) {
         Finish(request, platform::kErrorInvalidHandle);
         return;
@@ -455,20 +456,20 @@ void FennTavDriver::HandleRead(const RequestPtr& request)
 
 void FennTavDriver::HandleWrite(const RequestPtr& request)
 {
-    Connection* connection = FindConnection(request, tav::kWriteOffConnection);
+    Connection* connection = FindConnection(request, protocol::kWriteOffConnection);
     if (!connection) {
         Finish(request, platform::kErrorInvalidHandle);
         return;
     }
     const std::uint8_t* block = request->Buffer().data();
-    std::uint16_t headerLength = ReadLe16(block + tav::kWriteOffHeaderLength);
-    std::uint16_t dataLength = ReadLe16(block + tav::kWriteOffDataLength);
+    std::uint16_t headerLength = ReadLe16(block + protocol::kWriteOffHeaderLength);
+    std::uint16_t dataLength = ReadLe16(block + protocol::kWriteOffDataLength);
     std::size_t length = std::size_t{headerLength} + dataLength;
-    if (length > tav::kMaxWriteMessage || block[tav::kWriteOffClass] != tav::kWriteClassManagement) {
+    if (length > protocol::kMaxWriteMessage || block[protocol::kWriteOffClass] != protocol::kWriteClassManagement) {
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    auto message = ParseManagementMessage(std::span<const std::uint8_t>(block + tav::kWriteOffMessage, length),
+    auto message = ParseManagementMessage(std::span<const std::uint8_t>(block + protocol::kWriteOffMessage, length),
                                           headerLength);
     if (!message) {
         Finish(request, platform::kErrorInvalidParameter);
@@ -486,11 +487,11 @@ void FennTavDriver::HandleManagement(Connection& connection, const ManagementMes
 {
     const FaultConfig& faults = m_config.faults;
     Adapter& adapter = m_adapters[connection.adapter];
-    std::uint32_t status = tav::kStatusSuccess;
+    std::uint32_t status = protocol::kStatusSuccess;
     std::vector<std::uint8_t> data;
     bool answer = true;
-    if (message.module == tav::kModuleGsm) {
-        if (message.opcode == tav::kGsmOpen) {
+    if (message.module == protocol::kModuleGsm) {
+        if (message.opcode == protocol::kGsmOpen) {
             if (!connection.gsmOpen) {
                 connection.gsmOpen = true;
                 if (!adapter.running)
@@ -498,7 +499,7 @@ void FennTavDriver::HandleManagement(Connection& connection, const ManagementMes
             }
             data = GsmOpenAnswerData(adapter.config.line.ConfiguredLinks());
             answer = !faults.noGsmOpenAnswer;
-        } else if (message.opcode == tav::kGsmClose) {
+        } else if (message.opcode == protocol::kGsmClose) {
             if (connection.gsmOpen) {
                 connection.gsmOpen = false;
                 connection.traceMask = 0;
@@ -521,7 +522,7 @@ void FennTavDriver::HandleManagement(Connection& connection, const ManagementMes
         return;
     DriverMessage reply = BuildAnswer(message, status, data);
     if (faults.oversizeAnswerOpcode != 0 && faults.oversizeAnswerOpcode == message.opcode) {
-        reply.dataLength = static_cast<std::uint16_t>(tav::kMaxReadMessage - reply.headerLength + 64);
+        reply.dataLength = static_cast<std::uint16_t>(protocol::kMaxReadMessage - reply.headerLength + 64);
         reply.bytes.resize(std::size_t{reply.headerLength} + reply.dataLength, 0);
     }
     QueueAnswer(connection, std::move(reply));
@@ -530,45 +531,45 @@ void FennTavDriver::HandleManagement(Connection& connection, const ManagementMes
 std::uint32_t FennTavDriver::LineRequest(Connection& connection, const ManagementMessage& message,
                                          std::vector<std::uint8_t>& data)
 {
-    if ((message.addressing & 0xFF) != tav::kAddressingBase)
+    if ((message.addressing & 0xFF) != protocol::kAddressingBase)
         return kStatusBadParameter;
     Adapter& adapter = m_adapters[connection.adapter];
     LineModel& model = *adapter.model;
     bool linkValid = message.link == 1 || message.link == 2;
     auto put = [&data](const auto& block) { data.assign(block.begin(), block.end()); };
     switch (message.opcode) {
-    case tav::kOpLineGetStatus: put(model.LineStatusBlock()); return tav::kStatusSuccess;
-    case tav::kOpLinkGetStatus:
+    case protocol::kOpLineGetStatus: put(model.LineStatusBlock()); return protocol::kStatusSuccess;
+    case protocol::kOpLinkGetStatus:
         if (!linkValid)
             return kStatusBadLink;
         put(model.LinkStatusBlock(message.link));
-        return tav::kStatusSuccess;
-    case tav::kOpLineGetStatistics: put(model.LineStatisticsBlock()); return tav::kStatusSuccess;
-    case tav::kOpLinkGetStatistics:
+        return protocol::kStatusSuccess;
+    case protocol::kOpLineGetStatistics: put(model.LineStatisticsBlock()); return protocol::kStatusSuccess;
+    case protocol::kOpLinkGetStatistics:
         if (!linkValid)
             return kStatusBadLink;
         put(model.LinkStatisticsBlock(message.link));
-        return tav::kStatusSuccess;
-    case tav::kOpLineZeroStatistics: model.ZeroLineStatistics(); return tav::kStatusSuccess;
-    case tav::kOpLinkZeroStatistics:
+        return protocol::kStatusSuccess;
+    case protocol::kOpLineZeroStatistics: model.ZeroLineStatistics(); return protocol::kStatusSuccess;
+    case protocol::kOpLinkZeroStatistics:
         if (!linkValid)
             return kStatusBadLink;
         model.ZeroLinkStatistics(message.link);
-        return tav::kStatusSuccess;
-    case tav::kOpLineDisable:
+        return protocol::kStatusSuccess;
+    case protocol::kOpLineDisable:
         if (adapter.source)
             adapter.source->LineDisable(adapter.tick);
-        return tav::kStatusSuccess;
-    case tav::kOpLineEnable:
+        return protocol::kStatusSuccess;
+    case protocol::kOpLineEnable:
         if (adapter.source)
             adapter.source->LineEnable(adapter.tick);
-        return tav::kStatusSuccess;
-    case tav::kOpLineSetConfig:
-        if (message.data.size() < tav::kLineConfigDataSize)
+        return protocol::kStatusSuccess;
+    case protocol::kOpLineSetConfig:
+        if (message.data.size() < protocol::kLineConfigDataSize)
             return kStatusBadParameter;
         adapter.lineConfig = ReadLe32(message.data.data()) & 0xFFFF;
-        return tav::kStatusSuccess;
-    case tav::kOpLinkSetConfig: {
+        return protocol::kStatusSuccess;
+    case protocol::kOpLinkSetConfig: {
         if (!linkValid)
             return kStatusBadLink;
         auto texts = ParseLinkConfigBody(message.data);
@@ -576,13 +577,13 @@ std::uint32_t FennTavDriver::LineRequest(Connection& connection, const Managemen
             return kStatusBadParameter;
         adapter.linkTexts[message.link - 1][0] = texts->first;
         adapter.linkTexts[message.link - 1][1] = texts->second;
-        return tav::kStatusSuccess;
+        return protocol::kStatusSuccess;
     }
-    case tav::kOpLineTraceControl:
-        if (message.header.size() < tav::kTraceControlHeaderSize)
+    case protocol::kOpLineTraceControl:
+        if (message.header.size() < protocol::kTraceControlHeaderSize)
             return kStatusBadParameter;
         connection.traceMask = message.traceMask;
-        return tav::kStatusSuccess;
+        return protocol::kStatusSuccess;
     default: return kStatusUnknownOpcode;
     }
 }
@@ -606,12 +607,12 @@ void FennTavDriver::CompleteRead(Connection& connection, const DriverMessage& me
     RequestPtr read = std::move(connection.read);
     connection.read.reset();
     std::uint8_t* block = read->Buffer().data();
-    WriteLe16(block + tav::kReadOffHeaderLength, message.headerLength);
-    WriteLe16(block + tav::kReadOffDataLength, message.dataLength);
-    std::size_t count = std::min(message.bytes.size(), tav::kMaxReadMessage);
-    std::memcpy(block + tav::kReadOffMessage, message.bytes.data(), count);
+    WriteLe16(block + protocol::kReadOffHeaderLength, message.headerLength);
+    WriteLe16(block + protocol::kReadOffDataLength, message.dataLength);
+    std::size_t count = std::min(message.bytes.size(), protocol::kMaxReadMessage);
+    std::memcpy(block + protocol::kReadOffMessage, message.bytes.data(), count);
     // A read that was cancelled under us keeps the message for the next one.
-    if (!read->Complete(platform::kErrorSuccess, tav::kRequestSize))
+    if (!read->Complete(platform::kErrorSuccess, protocol::kRequestSize))
         return;
     if (message.trace)
         --connection.queuedTrace;
@@ -647,7 +648,7 @@ InstalledDriver InstallFennTavDriver(DriverConfig config, ErrorCode* error)
             *error = platform::kErrorSuccess;
         return installed;
     }
-    installed.registration = platform::RegisterDevice(tav::kDeviceShortName, installed.driver, error);
+    installed.registration = platform::RegisterDevice(protocol::kDeviceShortName, installed.driver, error);
     return installed;
 }
 

@@ -11,7 +11,7 @@ constexpr std::uint8_t kNoTei = 127;
 
 bool IsEstablished(std::uint8_t layer2)
 {
-    return layer2 == tav::kL2MultipleFrameEstablished || layer2 == tav::kL2TimerRecovery;
+    return layer2 == protocol::kL2MultipleFrameEstablished || layer2 == protocol::kL2TimerRecovery;
 }
 
 }  // namespace
@@ -27,8 +27,8 @@ void LineModel::Observe(const SimEvent& event)
 {
     m_now = event.tick;
     switch (event.type) {
-    case tav::kEventLayer1: ObserveLayer1(event); break;
-    case tav::kEventDChannel: ObserveFrame(event); break;
+    case tracefile::kEventLayer1: ObserveLayer1(event); break;
+    case tracefile::kEventDChannel: ObserveFrame(event); break;
     case kInternalReceiveError:
     case kInternalReceiveDiscard:
         if (!event.data.empty() && event.data[0] >= 1 && event.data[0] <= kMaxLinks) {
@@ -56,8 +56,8 @@ void LineModel::ObserveLayer1(const SimEvent& event)
     } else if (m_fState == kFStateActivated) {
         // Losing layer 1 takes the data links down; the TEIs stay assigned.
         for (LinkView& link : m_links) {
-            if (link.tei >= 0 && link.layer2 > tav::kL2TeiAssigned)
-                SetLayer2(link, tav::kL2TeiAssigned);
+            if (link.tei >= 0 && link.layer2 > protocol::kL2TeiAssigned)
+                SetLayer2(link, protocol::kL2TeiAssigned);
         }
     }
     m_fState = fState;
@@ -74,7 +74,7 @@ LinkView* LineModel::LinkForTei(int tei, bool adopt)
     for (unsigned i = 0; i < m_configuredLinks; ++i) {
         if (m_links[i].tei < 0 && m_links[i].referenceNumber < 0) {
             m_links[i].tei = tei;
-            SetLayer2(m_links[i], tav::kL2TeiAssigned);
+            SetLayer2(m_links[i], protocol::kL2TeiAssigned);
             return &m_links[i];
         }
     }
@@ -125,33 +125,33 @@ void LineModel::ObserveFrame(const SimEvent& event)
 
     if (information) {
         if (!IsEstablished(link->layer2))
-            SetLayer2(*link, tav::kL2MultipleFrameEstablished);
+            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
         ObserveLayer3(*link, fromTe, f, size, 4);
         return;
     }
     bool pollFinal = size > 3 && (f[3] & 0x01) != 0;
     if ((control & 0x03) == 0x01) {
-        if (command && pollFinal && fromTe && link->layer2 == tav::kL2MultipleFrameEstablished)
-            SetLayer2(*link, tav::kL2TimerRecovery);
-        else if (!command && pollFinal && !fromTe && link->layer2 == tav::kL2TimerRecovery)
-            SetLayer2(*link, tav::kL2MultipleFrameEstablished);
+        if (command && pollFinal && fromTe && link->layer2 == protocol::kL2MultipleFrameEstablished)
+            SetLayer2(*link, protocol::kL2TimerRecovery);
+        else if (!command && pollFinal && !fromTe && link->layer2 == protocol::kL2TimerRecovery)
+            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
         else if (!IsEstablished(link->layer2))
-            SetLayer2(*link, tav::kL2MultipleFrameEstablished);
+            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
         return;
     }
     switch (static_cast<UnnumberedType>(control & 0xEF)) {
-    case UnnumberedType::SABME: SetLayer2(*link, tav::kL2AwaitingEstablishment); break;
-    case UnnumberedType::DISC: SetLayer2(*link, tav::kL2AwaitingRelease); break;
+    case UnnumberedType::SABME: SetLayer2(*link, protocol::kL2AwaitingEstablishment); break;
+    case UnnumberedType::DISC: SetLayer2(*link, protocol::kL2AwaitingRelease); break;
     case UnnumberedType::UA:
-        if (link->layer2 == tav::kL2AwaitingEstablishment)
-            SetLayer2(*link, tav::kL2MultipleFrameEstablished);
-        else if (link->layer2 == tav::kL2AwaitingRelease)
-            SetLayer2(*link, tav::kL2TeiAssigned);
+        if (link->layer2 == protocol::kL2AwaitingEstablishment)
+            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
+        else if (link->layer2 == protocol::kL2AwaitingRelease)
+            SetLayer2(*link, protocol::kL2TeiAssigned);
         break;
     case UnnumberedType::DM:
-        if (link->layer2 == tav::kL2AwaitingEstablishment || link->layer2 == tav::kL2AwaitingRelease ||
+        if (link->layer2 == protocol::kL2AwaitingEstablishment || link->layer2 == protocol::kL2AwaitingRelease ||
             IsEstablished(link->layer2))
-            SetLayer2(*link, tav::kL2TeiAssigned);
+            SetLayer2(*link, protocol::kL2TeiAssigned);
         break;
     case UnnumberedType::UI: ObserveLayer3(*link, fromTe, f, size, 3); break;
     default: break;
@@ -177,7 +177,7 @@ void LineModel::ObserveTeiManagement(bool fromTe, const std::uint8_t* f, std::si
             LinkView& link = m_links[i];
             if (link.tei < 0 && link.referenceNumber < 0) {
                 link.referenceNumber = ri;
-                SetLayer2(link, tav::kL2AssignAwaitingTei);
+                SetLayer2(link, protocol::kL2AssignAwaitingTei);
                 return;
             }
         }
@@ -190,7 +190,7 @@ void LineModel::ObserveTeiManagement(bool fromTe, const std::uint8_t* f, std::si
             if (link.referenceNumber == ri && link.tei < 0) {
                 link.tei = ai;
                 link.referenceNumber = -1;
-                SetLayer2(link, tav::kL2TeiAssigned);
+                SetLayer2(link, protocol::kL2TeiAssigned);
                 return;
             }
         }
@@ -200,7 +200,7 @@ void LineModel::ObserveTeiManagement(bool fromTe, const std::uint8_t* f, std::si
             LinkView& link = m_links[i];
             if (link.referenceNumber == ri && link.tei < 0) {
                 link.referenceNumber = -1;
-                SetLayer2(link, tav::kL2TeiUnassigned);
+                SetLayer2(link, protocol::kL2TeiUnassigned);
             }
         }
         break;
@@ -211,7 +211,7 @@ void LineModel::ObserveTeiManagement(bool fromTe, const std::uint8_t* f, std::si
             LinkView& link = m_links[i];
             if (link.tei >= 0 && (ai == kTeiActionAny || link.tei == ai)) {
                 link.tei = -1;
-                SetLayer2(link, tav::kL2TeiUnassigned);
+                SetLayer2(link, protocol::kL2TeiUnassigned);
             }
         }
         break;
@@ -243,9 +243,9 @@ void LineModel::ObserveLayer3(LinkView& link, bool fromTe, const std::uint8_t* f
         at += 2 + f[at + 1];
     }
     if (fromTe && hasSpid)
-        SetLayer3(link, link.layer3 == tav::kL3InitPending ? tav::kL3InitRetrying : tav::kL3InitPending);
+        SetLayer3(link, link.layer3 == protocol::kL3InitPending ? protocol::kL3InitRetrying : protocol::kL3InitPending);
     else if (!fromTe && hasEndpoint && link.tei >= 0)
-        SetLayer3(link, tav::kL3Active);
+        SetLayer3(link, protocol::kL3Active);
 }
 
 void LineModel::SetLayer2(LinkView& link, std::uint8_t state)
@@ -259,11 +259,11 @@ void LineModel::SetLayer2(LinkView& link, std::uint8_t state)
     unsigned index = static_cast<unsigned>(&link - m_links.data());
     if (IsEstablished(state) && !wasEstablished) {
         if (!m_spidProcedure)
-            SetLayer3(link, tav::kL3Active);
+            SetLayer3(link, protocol::kL3Active);
         else if (!m_spidConfigured[index])
-            SetLayer3(link, tav::kL3NotInitialized);
+            SetLayer3(link, protocol::kL3NotInitialized);
     } else if (!IsEstablished(state) && wasEstablished) {
-        SetLayer3(link, tav::kL3Inactive);
+        SetLayer3(link, protocol::kL3Inactive);
     }
 }
 
@@ -278,15 +278,15 @@ void LineModel::SetLayer3(LinkView& link, std::uint8_t state)
 
 void LineModel::Recompute()
 {
-    std::uint8_t code = tav::kLineLayer1Inactive;
+    std::uint8_t code = protocol::kLineLayer1Inactive;
     if (m_fState == kFStateActivated) {
         bool allLayer2 = true;
         bool allLayer3 = true;
         for (unsigned i = 0; i < m_configuredLinks; ++i) {
             allLayer2 = allLayer2 && IsEstablished(m_links[i].layer2);
-            allLayer3 = allLayer3 && IsEstablished(m_links[i].layer2) && m_links[i].layer3 == tav::kL3Active;
+            allLayer3 = allLayer3 && IsEstablished(m_links[i].layer2) && m_links[i].layer3 == protocol::kL3Active;
         }
-        code = allLayer3 ? tav::kLineLayer3Active : allLayer2 ? tav::kLineLayer2Active : tav::kLineLayer1Active;
+        code = allLayer3 ? protocol::kLineLayer3Active : allLayer2 ? protocol::kLineLayer2Active : protocol::kLineLayer1Active;
     }
     if (code != m_statusCode) {
         m_statusCode = code;
@@ -294,61 +294,61 @@ void LineModel::Recompute()
     }
 }
 
-std::array<std::uint8_t, tav::kLineStatusMinSize> LineModel::LineStatusBlock() const
+std::array<std::uint8_t, protocol::kLineStatusMinSize> LineModel::LineStatusBlock() const
 {
-    std::array<std::uint8_t, tav::kLineStatusMinSize> block{};
-    block[tav::kLineStatusOffCode] = m_statusCode;
+    std::array<std::uint8_t, protocol::kLineStatusMinSize> block{};
+    block[protocol::kLineStatusOffCode] = m_statusCode;
     block[1] = m_fState;
     block[2] = static_cast<std::uint8_t>(m_configuredLinks);
-    block[tav::kLineStatusOffReceive] = m_receive;
-    block[tav::kLineStatusOffTransmit] = m_transmit;
+    block[protocol::kLineStatusOffReceive] = m_receive;
+    block[protocol::kLineStatusOffTransmit] = m_transmit;
     return block;
 }
 
-std::array<std::uint8_t, tav::kLinkStatusMinSize> LineModel::LinkStatusBlock(unsigned link) const
+std::array<std::uint8_t, protocol::kLinkStatusMinSize> LineModel::LinkStatusBlock(unsigned link) const
 {
     const LinkView& view = Link(link);
-    std::array<std::uint8_t, tav::kLinkStatusMinSize> block{};
+    std::array<std::uint8_t, protocol::kLinkStatusMinSize> block{};
     block[0] = static_cast<std::uint8_t>(link);
     block[1] = static_cast<std::uint8_t>(view.tei >= 0 ? view.tei : kNoTei);
-    block[tav::kLinkStatusOffLayer2] = view.layer2;
-    block[tav::kLinkStatusOffLayer3] = view.layer3;
+    block[protocol::kLinkStatusOffLayer2] = view.layer2;
+    block[protocol::kLinkStatusOffLayer3] = view.layer3;
     return block;
 }
 
-std::array<std::uint8_t, tav::kLineStatsSize> LineModel::LineStatisticsBlock() const
+std::array<std::uint8_t, protocol::kLineStatsSize> LineModel::LineStatisticsBlock() const
 {
-    std::array<std::uint8_t, tav::kLineStatsSize> block{};
-    WriteLe32(block.data() + tav::kLineStatsOffHeader, m_framesIn);
-    WriteLe32(block.data() + tav::kLineStatsOffHeader + 4, m_framesOut);
-    WriteLe32(block.data() + tav::kLineStatsOffFirstValue, m_activations);
-    WriteLe32(block.data() + tav::kLineStatsOffLastChange, m_lineLastChange);
-    block[tav::kLineStatsOffType] = tav::kLineTypeST;
+    std::array<std::uint8_t, protocol::kLineStatsSize> block{};
+    WriteLe32(block.data() + protocol::kLineStatsOffHeader, m_framesIn);
+    WriteLe32(block.data() + protocol::kLineStatsOffHeader + 4, m_framesOut);
+    WriteLe32(block.data() + protocol::kLineStatsOffFirstValue, m_activations);
+    WriteLe32(block.data() + protocol::kLineStatsOffLastChange, m_lineLastChange);
+    block[protocol::kLineStatsOffType] = protocol::kLineTypeST;
     return block;
 }
 
-std::array<std::uint8_t, tav::kLinkStatsSize> LineModel::LinkStatisticsBlock(unsigned link) const
+std::array<std::uint8_t, protocol::kLinkStatsSize> LineModel::LinkStatisticsBlock(unsigned link) const
 {
     const LinkView& view = Link(link);
     const LinkCounters& c = view.counters;
-    std::array<std::uint8_t, tav::kLinkStatsSize> block{};
+    std::array<std::uint8_t, protocol::kLinkStatsSize> block{};
     std::uint8_t* p = block.data();
     auto status = LinkStatusBlock(link);
-    std::copy(status.begin(), status.end(), p + tav::kLinkStatsOffHeader);
-    WriteLe32(p + tav::kLinkStatsOffFirstValue, view.stateChanges);
-    WriteLe32(p + tav::kLinkStatsOffLastChange, view.lastChange);
-    WriteLe32(p + tav::kLinkStatsOffMtu, kMtu);
-    WriteLe32(p + tav::kLinkStatsOffInOctets, c.inOctets);
-    WriteLe32(p + tav::kLinkStatsOffInPackets, c.inPackets);
-    WriteLe32(p + tav::kLinkStatsOffInPacketTotal, c.inPacketTotal);
-    WriteLe32(p + tav::kLinkStatsOffInDiscards, c.inDiscards);
-    WriteLe32(p + tav::kLinkStatsOffInErrors, c.inErrors);
-    WriteLe32(p + tav::kLinkStatsOffOutOctets, c.outOctets);
-    WriteLe32(p + tav::kLinkStatsOffOutPackets, c.outPackets);
-    WriteLe32(p + tav::kLinkStatsOffOutPacketTotal, c.outPacketTotal);
-    WriteLe32(p + tav::kLinkStatsOffOutDiscards, c.outDiscards);
-    WriteLe32(p + tav::kLinkStatsOffOutErrors, c.outErrors);
-    p[tav::kLinkStatsOffType] = tav::kLinkTypeLapd;
+    std::copy(status.begin(), status.end(), p + protocol::kLinkStatsOffHeader);
+    WriteLe32(p + protocol::kLinkStatsOffFirstValue, view.stateChanges);
+    WriteLe32(p + protocol::kLinkStatsOffLastChange, view.lastChange);
+    WriteLe32(p + protocol::kLinkStatsOffMtu, kMtu);
+    WriteLe32(p + protocol::kLinkStatsOffInOctets, c.inOctets);
+    WriteLe32(p + protocol::kLinkStatsOffInPackets, c.inPackets);
+    WriteLe32(p + protocol::kLinkStatsOffInPacketTotal, c.inPacketTotal);
+    WriteLe32(p + protocol::kLinkStatsOffInDiscards, c.inDiscards);
+    WriteLe32(p + protocol::kLinkStatsOffInErrors, c.inErrors);
+    WriteLe32(p + protocol::kLinkStatsOffOutOctets, c.outOctets);
+    WriteLe32(p + protocol::kLinkStatsOffOutPackets, c.outPackets);
+    WriteLe32(p + protocol::kLinkStatsOffOutPacketTotal, c.outPacketTotal);
+    WriteLe32(p + protocol::kLinkStatsOffOutDiscards, c.outDiscards);
+    WriteLe32(p + protocol::kLinkStatsOffOutErrors, c.outErrors);
+    p[protocol::kLinkStatsOffType] = protocol::kLinkTypeLapd;
     return block;
 }
 

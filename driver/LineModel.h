@@ -8,7 +8,7 @@
 
 #include "driver/DriverConfig.h"
 #include "driver/SimEvent.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <array>
 #include <cstdint>
@@ -31,8 +31,8 @@ struct LinkCounters {
 struct LinkView {
     int tei = -1;
     int referenceNumber = -1;  // Ri of a pending identity request
-    std::uint8_t layer2 = tav::kL2TeiUnassigned;
-    std::uint8_t layer3 = tav::kL3Inactive;
+    std::uint8_t layer2 = protocol::kL2TeiUnassigned;
+    std::uint8_t layer3 = protocol::kL3Inactive;
     std::uint32_t lastChange = 0;
     std::uint32_t stateChanges = 0;
     LinkCounters counters;
@@ -54,10 +54,10 @@ public:
     const LinkView& Link(unsigned link) const { return m_links[link - 1]; }
     unsigned ConfiguredLinks() const { return m_configuredLinks; }
 
-    std::array<std::uint8_t, tav::kLineStatusMinSize> LineStatusBlock() const;
-    std::array<std::uint8_t, tav::kLinkStatusMinSize> LinkStatusBlock(unsigned link) const;
-    std::array<std::uint8_t, tav::kLineStatsSize> LineStatisticsBlock() const;
-    std::array<std::uint8_t, tav::kLinkStatsSize> LinkStatisticsBlock(unsigned link) const;
+    std::array<std::uint8_t, protocol::kLineStatusMinSize> LineStatusBlock() const;
+    std::array<std::uint8_t, protocol::kLinkStatusMinSize> LinkStatusBlock(unsigned link) const;
+    std::array<std::uint8_t, protocol::kLineStatsSize> LineStatisticsBlock() const;
+    std::array<std::uint8_t, protocol::kLinkStatsSize> LinkStatisticsBlock(unsigned link) const;
 
     void ZeroLineStatistics();
     void ZeroLinkStatistics(unsigned link);
@@ -79,9 +79,9 @@ private:
     std::uint32_t m_now = 0;
 
     std::uint8_t m_fState = 3;  // F3, deactivated
-    std::uint8_t m_receive = tav::kReceiveInfo0;
-    std::uint8_t m_transmit = tav::kTransmitInfo0;
-    std::uint8_t m_statusCode = tav::kLineLayer1Inactive;
+    std::uint8_t m_receive = protocol::kReceiveInfo0;
+    std::uint8_t m_transmit = protocol::kTransmitInfo0;
+    std::uint8_t m_statusCode = protocol::kLineLayer1Inactive;
     std::uint32_t m_lineLastChange = 0;
 
     // Line counters: D-channel frames each way, layer 1 activations.

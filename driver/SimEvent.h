@@ -8,7 +8,8 @@
 //   +0 module word 3 (trace)  +2 version 1  +4 message type  +8 event number (16, wraps)
 //   +10 flags (low byte: direction octet)  +12 channel word  +16 adapter time, hundredths (32)
 
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
+#include "tracefile/TraceFormat.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,7 +42,7 @@ struct SimEvent {
     std::uint32_t channel = 0;    // bits 0-2 B channel, bits 4-6 line
     std::vector<std::uint8_t> data;
 
-    bool IsDelivered() const { return tav::IsTraceEvent(type); }
+    bool IsDelivered() const { return tracefile::IsTraceEvent(type); }
     bool FromTe() const { return ((flags & 1) != 0) == ((flags & 4) != 0); }
 };
 
@@ -55,6 +56,6 @@ std::uint32_t MaskBitFor(std::uint32_t type);
 
 // The whole trace event message (header, then data), and its header length.
 std::vector<std::uint8_t> BuildTraceEventMessage(const SimEvent& event, std::uint16_t number);
-inline constexpr std::uint16_t kTraceEventHeaderLength = static_cast<std::uint16_t>(tav::kEventHeaderSize);
+inline constexpr std::uint16_t kTraceEventHeaderLength = static_cast<std::uint16_t>(tracefile::kEventHeaderSize);
 
 }  // namespace tovik::driver

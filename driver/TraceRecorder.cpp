@@ -31,7 +31,7 @@ bool TraceRecorder::Create(const std::string& path)
 
 bool TraceRecorder::Append(std::span<const std::uint8_t> event, std::uint16_t dataLength)
 {
-    if (!m_file || event.size() < tav::kEventHeaderSize)
+    if (!m_file || event.size() < tracefile::kEventHeaderSize)
         return false;
     long second = (m_startSecondOfDay + ReadLe32(event.data() + kEventOffTime) / 100) % (24L * 3600);
     tracefile::RecordStamp stamp{m_sequence, static_cast<std::uint8_t>(second / 3600),

@@ -13,11 +13,11 @@ constexpr long kHundredthsPerDay = 24L * 3600 * 100;
 
 std::uint8_t FStateForSignals(std::uint8_t receive, std::uint8_t transmit)
 {
-    if (receive == tav::kReceiveInfo4)
+    if (receive == protocol::kReceiveInfo4)
         return 7;
-    if (receive == tav::kReceiveInfo2)
+    if (receive == protocol::kReceiveInfo2)
         return 6;
-    return transmit == tav::kTransmitInfo1 ? 4 : 3;
+    return transmit == protocol::kTransmitInfo1 ? 4 : 3;
 }
 
 std::unique_ptr<TraceReplay> TraceReplay::Open(const std::string& path, bool loop, std::uint32_t startTick)
@@ -91,16 +91,16 @@ bool TraceReplay::ReadNext()
         const std::uint8_t* data = record.Data();
         switch (record.Type()) {
         case tracefile::kRecordDChannel:
-            event.type = tav::kEventDChannel;
+            event.type = tracefile::kEventDChannel;
             event.flags = record.Direction();
             event.data.assign(data, data + record.DataLength());
             break;
         case tracefile::kRecordAscii:
-            event.type = tav::kEventAscii;
+            event.type = tracefile::kEventAscii;
             event.data.assign(data, data + record.DataLength());
             break;
         case tracefile::kRecordLayer1:
-            event.type = tav::kEventLayer1;
+            event.type = tracefile::kEventLayer1;
             event.data.assign(kLayer1DataSize, 0);
             event.data[kLayer1OffReceive] = data[0];
             event.data[kLayer1OffTransmit] = data[1];

@@ -79,7 +79,7 @@ void TrafficScenario::Emit(SimEvent event)
 void TrafficScenario::Frame(Side sender, std::vector<std::uint8_t> frame)
 {
     SimEvent event;
-    event.type = tav::kEventDChannel;
+    event.type = tracefile::kEventDChannel;
     event.flags = sender == Side::Te ? kDirectionFromTe : kDirectionFromNt;
     event.channel = ChannelWord(0, m_options.lineNumber);
     event.data = std::move(frame);
@@ -89,7 +89,7 @@ void TrafficScenario::Frame(Side sender, std::vector<std::uint8_t> frame)
 void TrafficScenario::Log(const std::string& text)
 {
     SimEvent event;
-    event.type = tav::kEventAscii;
+    event.type = tracefile::kEventAscii;
     event.channel = ChannelWord(0, m_options.lineNumber);
     event.data.assign(text.begin(), text.end());
     Emit(std::move(event));
@@ -98,7 +98,7 @@ void TrafficScenario::Log(const std::string& text)
 void TrafficScenario::Layer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState)
 {
     SimEvent event;
-    event.type = tav::kEventLayer1;
+    event.type = tracefile::kEventLayer1;
     event.channel = ChannelWord(0, m_options.lineNumber);
     event.data.assign(kLayer1DataSize, 0);
     event.data[kLayer1OffReceive] = receive;
@@ -116,14 +116,14 @@ std::string TrafficScenario::Prefix(unsigned k) const
 
 void TrafficScenario::Activate()
 {
-    Layer1(tav::kReceiveInfo0, tav::kTransmitInfo1, kFStateAwaitingSignal);
+    Layer1(protocol::kReceiveInfo0, protocol::kTransmitInfo1, kFStateAwaitingSignal);
     Log("L1: activation requested, sending INFO 1");
     if (m_options.kind == ScenarioKind::LineDown)
         return;  // the network never answers
     At(Random(1, 3), [this] {
-        Layer1(tav::kReceiveInfo2, tav::kTransmitInfo3, kFStateSynchronized);
+        Layer1(protocol::kReceiveInfo2, protocol::kTransmitInfo3, kFStateSynchronized);
         At(Random(1, 2), [this] {
-            Layer1(tav::kReceiveInfo4, tav::kTransmitInfo3, kFStateActivated);
+            Layer1(protocol::kReceiveInfo4, protocol::kTransmitInfo3, kFStateActivated);
             Log("L1: activated (F7)");
             m_layer1Active = true;
             for (unsigned k = 0; k < m_terminalCount; ++k)
@@ -581,7 +581,7 @@ void TrafficScenario::LineDisable(std::uint32_t tick)
         return;
     ResetLine(tick);
     m_lineEnabled = false;
-    Layer1(tav::kReceiveInfo0, tav::kTransmitInfo0, kFStateDeactivated);
+    Layer1(protocol::kReceiveInfo0, protocol::kTransmitInfo0, kFStateDeactivated);
     Log("L1: deactivated on request");
 }
 

@@ -505,6 +505,31 @@ ErrorCode OpenRegistryKey(RegistryRoot root, std::string_view subKey, RegistryKe
     return rootKey.OpenSubKey(subKey, key);
 }
 
+ErrorCode QueryDword(const RegistryKey& key, std::string_view name, std::uint32_t& value)
+{
+    std::uint32_t type = 0;
+    std::uint32_t data = 0;
+    std::uint32_t size = sizeof(data);
+    ErrorCode status = key.QueryValue(name, &type, &data, &size);
+    if (status == kErrorSuccess && (type != kRegDword || size != sizeof(data)))
+        status = kErrorBadRegistryData;
+    if (status == kErrorSuccess)
+        value = data;
+    return status;
+}
+
+bool QueryText(const RegistryKey& key, std::string_view name, std::size_t capacity, std::string& value)
+{
+    std::string data(capacity, '\0');
+    std::uint32_t type = 0;
+    auto size = static_cast<std::uint32_t>(capacity);
+    if (key.QueryValue(name, &type, data.data(), &size) != kErrorSuccess || (type != kRegSz && type != kRegExpandSz))
+        return false;
+    const auto end = data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, capacity));
+    value.assign(data.begin(), std::find(data.begin(), end, '\0'));
+    return true;
+}
+
 std::string LocateRegistryFile()
 {
     if (const char* explicitPath = std::getenv("TOVIK_REGISTRY"); explicitPath && *explicitPath)

@@ -14,6 +14,7 @@
 
 #include "platform/Errors.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,13 @@ private:
 
 // Opens a key of a root (RegOpenKeyEx on HKEY_LOCAL_MACHINE); an empty subKey opens the root.
 ErrorCode OpenRegistryKey(RegistryRoot root, std::string_view subKey, RegistryKey& key);
+
+// A 32-bit value: the query status, kErrorBadRegistryData when the value is of another type or size;
+// value is set only on success.
+ErrorCode QueryDword(const RegistryKey& key, std::string_view name, std::uint32_t& value);
+// A text value (REG_SZ or REG_EXPAND_SZ) read into a buffer of capacity bytes, up to its first zero;
+// false, with value untouched, when it is missing, of another type or needs more than capacity.
+bool QueryText(const RegistryKey& key, std::string_view name, std::size_t capacity, std::string& value);
 
 // Where the registry is read from; empty when no candidate exists.
 std::string LocateRegistryFile();

@@ -11,19 +11,23 @@
 #include "platform/MessageHooks.h"
 #include "platform/TextFormat.h"
 #include "platform/Timeouts.h"
+#include "protocol/AdapterName.h"
+#include "protocol/ManagementMessages.h"
+#include "protocol/RequestBlock.h"
 #include "service/LibraryState.h"
 #include "service/ManagementMessages.h"
 #include "service/RecordWriters.h"
 #include "service/RequestChannel.h"
 #include "service/ServiceTexts.h"
 #include "tavagent/TavAgent.h"
+#include "tracefile/TraceFormat.h"
 
 #include <cstring>
 
 namespace tovik::tav {
+using namespace protocol;
 namespace {
 
-constexpr std::uint32_t kAnswerTimeoutMs = 10000;
 constexpr unsigned kEndBeepHertz = 800;
 constexpr unsigned kEndBeepMs = 100;
 // How often a monitor waiting for an acknowledge looks whether its device is being closed.
@@ -58,9 +62,9 @@ bool WriteTraceRecord(std::uint32_t messageType, TavFile captureFile, std::uint1
                       std::uint16_t dataLength, const std::uint8_t* message)
 {
     switch (messageType) {
-    case kEventDChannel: WriteDChannelRecord(captureFile, headerLength, dataLength, message); return true;
-    case kEventAscii: WriteAsciiRecord(captureFile, headerLength, dataLength, message); return true;
-    case kEventLayer1: WriteLayer1Record(captureFile, headerLength, dataLength, message); return true;
+    case tracefile::kEventDChannel: WriteDChannelRecord(captureFile, headerLength, dataLength, message); return true;
+    case tracefile::kEventAscii: WriteAsciiRecord(captureFile, headerLength, dataLength, message); return true;
+    case tracefile::kEventLayer1: WriteLayer1Record(captureFile, headerLength, dataLength, message); return true;
     default: return false;
     }
 }
@@ -105,7 +109,7 @@ void TeardownConnection(TavDevice device, std::uint32_t registration, std::uint3
 {
     if (int written = TavGsmClose(device, registration, connection, nullptr)) {
         ReportTeardownFailure(written);
-    } else if (response.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout) {
+    } else if (response.Wait(platform::ScaledTimeout(kDriverTimeoutMs)) == platform::kWaitTimeout) {
         platform::ShowMessage(kGsmCloseTimedOutText);
     }
     response.Reset();
@@ -122,6 +126,7 @@ void TeardownConnection(TavDevice device, std::uint32_t registration, std::uint3
 
 using namespace tovik;
 using namespace tovik::tav;
+using namespace tovik::protocol;
 
 int TavOpen(TavDevice device, std::uint32_t registration, const TavAdapterName name, std::uint32_t* connection,
             std::uint32_t* openResponse, TavConnection* record)
@@ -134,12 +139,7 @@ int TavOpen(TavDevice device, std::uint32_t registration, const TavAdapterName n
     ResetTraceSequence();
 
     RequestBlock block = NewRequestBlock(kOpOpen, registration);
-    for (std::size_t i = 0; i + 1 < kNameSlotSize; i += 2) {
-        block[kOpenOffName + i] = name[i];
-        block[kOpenOffName + i + 1] = name[i + 1];
-        if (name[i] == 0 && name[i + 1] == 0)
-            break;
-    }
+    CopyNameSlot(std::span(block).subspan(kOpenOffName, kNameSlotSize), std::span(name, kNameSlotSize));
     if (ErrorCode error = DeviceRequest(open->Handle(), block))
         return AsResult(error);
     std::uint32_t opened = ReadLe32(block.data() + kOpenOffConnection);
@@ -156,11 +156,11 @@ int TavOpen(TavDevice device, std::uint32_t registration, const TavAdapterName n
     open->StartMonitor(
         [context = std::move(context)](const std::atomic<bool>& stopping) { return MonitorThread(context, stopping); });
 
-    std::vector<std::uint8_t> gsmOpen = BuildGsmMessage(kGsmOpen, kGsmOpenData);
+    std::vector<std::uint8_t> gsmOpen = BuildGsmOpenMessage();
     int result = AsResult(WriteMessage(open->Handle(), registration, opened, kWriteClassManagement,
                                        static_cast<std::uint16_t>(kGsmHeaderSize),
                                        static_cast<std::uint16_t>(kGsmOpenDataSize), gsmOpen.data()));
-    if (response.Wait(platform::ScaledTimeout(kAnswerTimeoutMs)) == platform::kWaitTimeout) {
+    if (response.Wait(platform::ScaledTimeout(kDriverTimeoutMs)) == platform::kWaitTimeout) {
         platform::ShowMessage(kGsmOpenTimedOutText);
         TeardownConnection(device, registration, opened, response, acknowledge);
         result = AsResult(platform::kErrorWaitTimeout);

@@ -5,6 +5,8 @@
 #include "platform/MessageHooks.h"
 #include "platform/SystemInfo.h"
 #include "platform/Timeouts.h"
+#include "protocol/AdapterName.h"
+#include "protocol/RequestBlock.h"
 #include "service/ServiceTexts.h"
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <map>
 
 namespace tovik::tav {
+using namespace protocol;
 namespace {
 
 constexpr std::uint32_t kLookBeforeSleepMicros = 50;
@@ -38,26 +41,7 @@ platform::DeviceHandleId IdOf(TavDevice device)
     return reinterpret_cast<std::uintptr_t>(device);
 }
 
-// Copies a UTF-16LE name up to and including its terminating zero unit.
-void CopyNameSlot(std::uint8_t* to, const std::uint8_t* from)
-{
-    for (std::size_t i = 0; i + 1 < kNameSlotSize; i += 2) {
-        to[i] = from[i];
-        to[i + 1] = from[i + 1];
-        if (from[i] == 0 && from[i + 1] == 0)
-            return;
-    }
-}
-
 }  // namespace
-
-RequestBlock NewRequestBlock(std::uint32_t operation, std::uint32_t registration)
-{
-    RequestBlock block{};
-    WriteLe32(block.data() + kReqOffOperation, operation);
-    WriteLe32(block.data() + kReqOffRegistration, registration);
-    return block;
-}
 
 ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& block)
 {
@@ -67,7 +51,7 @@ ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& bloc
     ErrorCode issued = device.Control(kControlCode, block.data(), block.size(), block.data(), block.size(), record);
     if (issued != platform::kErrorIoPending)
         return issued;
-    std::uint32_t limit = standingRead ? platform::kInfinite : platform::ScaledTimeout(kRequestTimeoutMs);
+    std::uint32_t limit = standingRead ? platform::kInfinite : platform::ScaledTimeout(kDriverTimeoutMs);
     // A busy driver completes within microseconds: looking a short while before sleeping saves a
     // thread wake-up per request while trace events stream in.
     if (!record.event.SignalledSoon(kLookBeforeSleepMicros) && record.event.Wait(limit) == platform::kWaitTimeout) {
@@ -188,6 +172,7 @@ std::shared_ptr<OpenDevice> RemoveDevice(TavDevice device)
 
 using namespace tovik;
 using namespace tovik::tav;
+using namespace tovik::protocol;
 
 int TavRegister(TavDevice* device, std::uint32_t* registration, std::uint32_t* adapterCount,
                 TavAdapterName names[kTavAdapterSlots])
@@ -218,7 +203,7 @@ int TavRegister(TavDevice* device, std::uint32_t* registration, std::uint32_t* a
         *registration = ReadLe32(block.data() + kReqOffRegistration);
         *adapterCount = ReadLe32(block.data() + kRegisterOffAdapterCount);
         for (std::size_t slot = 0; slot < kNameSlotCount; ++slot)
-            CopyNameSlot(names[slot], block.data() + kRegisterOffNames + slot * kNameSlotSize);
+            CopyNameSlot(names[slot], std::span(block).subspan(kRegisterOffNames + slot * kNameSlotSize, kNameSlotSize));
     }
     platform::NamedMutex::Create(kIncomingQueueMutexName).Detach();
     return AsResult(error);

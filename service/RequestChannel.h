@@ -5,7 +5,7 @@
 
 #include "platform/DeviceChannel.h"
 #include "platform/Thread.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 #include "tavagent/TavAgent.h"
 
 #include <array>
@@ -19,16 +19,10 @@
 namespace tovik::tav {
 
 using platform::ErrorCode;
-using RequestBlock = std::array<std::uint8_t, kRequestSize>;
+using protocol::RequestBlock;
 
-// Every operation but the read must complete within this (scaled for tests only).
-inline constexpr std::uint32_t kRequestTimeoutMs = 10000;
-
-// A fresh block for one operation: the op code, the registration value, every other byte 0.
-RequestBlock NewRequestBlock(std::uint32_t operation, std::uint32_t registration);
-
-// Sends the block and waits: for ever for a read, 10 000 ms for anything else. A request still
-// pending then is cancelled, and only once it has ended does this return (258, after showing
+// Sends the block and waits: for ever for a read, kDriverTimeoutMs for anything else. A request
+// still pending then is cancelled, and only once it has ended does this return (258, after showing
 // kRequestTimedOutText), so the block and the completion record never outlive the driver's use
 // of them.
 ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& block);

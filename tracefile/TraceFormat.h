@@ -83,6 +83,12 @@ inline constexpr std::uint32_t kEventDChannel = 0x2080;
 inline constexpr std::uint32_t kEventAscii = 0x2081;
 inline constexpr std::uint32_t kEventLayer1 = 0x2082;
 
+// A message of one of the three trace event types (anything else a read returns is an answer).
+inline constexpr bool IsTraceEvent(std::uint32_t messageType)
+{
+    return messageType == kEventDChannel || messageType == kEventAscii || messageType == kEventLayer1;
+}
+
 // Read-only view of one whole, validated record.
 class RecordView {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Registry.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +204,8 @@ std::vector<std::uint32_t> AdapterFixture::SentOpcodes() const
     std::vector<std::uint32_t> opcodes;
     for (const driver::TapRecord& write : m_installed.driver->Tap().Writes()) {
         auto message = write.Message();
-        if (message.size() >= tav::kMsgOffOpcode + 4)
-            opcodes.push_back(ReadLe32(message.data() + tav::kMsgOffOpcode));
+        if (message.size() >= protocol::kMsgOffOpcode + 4)
+            opcodes.push_back(ReadLe32(message.data() + protocol::kMsgOffOpcode));
     }
     return opcodes;
 }
@@ -215,9 +215,9 @@ std::vector<std::uint32_t> AdapterFixture::SentTraceMasks() const
     std::vector<std::uint32_t> masks;
     for (const driver::TapRecord& write : m_installed.driver->Tap().Writes()) {
         auto message = write.Message();
-        if (message.size() >= tav::kTraceControlHeaderSize &&
-            ReadLe32(message.data() + tav::kMsgOffOpcode) == tav::kOpLineTraceControl)
-            masks.push_back(ReadLe32(message.data() + tav::kMsgOffTraceMask));
+        if (message.size() >= protocol::kTraceControlHeaderSize &&
+            ReadLe32(message.data() + protocol::kMsgOffOpcode) == protocol::kOpLineTraceControl)
+            masks.push_back(ReadLe32(message.data() + protocol::kMsgOffTraceMask));
     }
     return masks;
 }

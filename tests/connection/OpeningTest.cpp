@@ -6,7 +6,7 @@
 #include "connection/ConnectionTexts.h"
 #include "platform/File.h"
 #include "platform/Timeouts.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include "docview/DocTemplate.h"
 
@@ -139,8 +139,8 @@ TEST(AdapterOpening, CancelledSelectionFailsSilentlyAndReleasesTheRegistration)
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(fixture.Ui().messages.empty());
     EXPECT_FALSE(fixture.Doc().IsConnectionOpen());
-    EXPECT_TRUE(Contains(fixture.SentOperations(), tav::kOpUnregister));
-    EXPECT_FALSE(Contains(fixture.SentOperations(), tav::kOpOpen));
+    EXPECT_TRUE(Contains(fixture.SentOperations(), protocol::kOpUnregister));
+    EXPECT_FALSE(Contains(fixture.SentOperations(), protocol::kOpOpen));
 }
 
 TEST(AdapterOpening, FailuresAndTheirTexts)
@@ -176,7 +176,7 @@ TEST(AdapterOpening, FailuresAndTheirTexts)
             EXPECT_EQ(fixture.Ui().messages[0].caption, "Error");
         }
         if (c.unregisters) {
-            EXPECT_TRUE(Contains(fixture.SentOperations(), tav::kOpUnregister));
+            EXPECT_TRUE(Contains(fixture.SentOperations(), protocol::kOpUnregister));
         }
         EXPECT_FALSE(fixture.Doc().IsConnectionOpen());
         // The framework discards the document: nothing of the opening stays behind.
@@ -245,7 +245,7 @@ TEST(AdapterOpening, FileOpenAgainKeepsTheConnectionAndTheCapture)
     EXPECT_EQ(fixture.Doc().GetCaptureFilePath(), capture);
     // The monitor thread's reads go on meanwhile; nothing else is sent.
     std::vector<std::uint32_t> operations = fixture.SentOperations();
-    std::erase(operations, std::uint32_t{tav::kOpRead});
+    std::erase(operations, std::uint32_t{protocol::kOpRead});
     EXPECT_TRUE(operations.empty()) << "no second registration";
     EXPECT_TRUE(fixture.Doc().IsConnectionOpen());
 }
@@ -260,15 +260,15 @@ TEST(AdapterClosing, ClosesTheConnectionInOrder)
     EXPECT_FALSE(fixture.Doc().IsConnectionOpen());
     const auto operations = fixture.SentOperations();
     ASSERT_FALSE(operations.empty());
-    EXPECT_EQ(fixture.SentOpcodes(), std::vector<std::uint32_t>{tav::kGsmClose});
-    EXPECT_TRUE(Contains(operations, tav::kOpClose));
+    EXPECT_EQ(fixture.SentOpcodes(), std::vector<std::uint32_t>{protocol::kGsmClose});
+    EXPECT_TRUE(Contains(operations, protocol::kOpClose));
     // The monitor thread's standing read may be sent once more after the unregister (it fails
     // there and the thread ends); the window thread's last operation is the unregister.
     std::vector<std::uint32_t> windowThread = operations;
-    while (!windowThread.empty() && windowThread.back() == tav::kOpRead)
+    while (!windowThread.empty() && windowThread.back() == protocol::kOpRead)
         windowThread.pop_back();
     ASSERT_FALSE(windowThread.empty());
-    EXPECT_EQ(windowThread.back(), tav::kOpUnregister);
+    EXPECT_EQ(windowThread.back(), protocol::kOpUnregister);
     EXPECT_FALSE(fixture.Doc().CloseConnection(failure)) << "nothing open any more";
 }
 

@@ -5,7 +5,7 @@
 
 #include "connection/ConnectionTexts.h"
 #include "platform/Timeouts.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +30,19 @@ std::vector<RequestCase> AllRequests()
 {
     using D = CTovikMonDoc;
     return {
-        {"line statistics", tav::kOpLineGetStatistics, [](D& d, std::string& f) { return d.GetLineStatistics(f); },
+        {"line statistics", protocol::kOpLineGetStatistics, [](D& d, std::string& f) { return d.GetLineStatistics(f); },
          "TavLineGetStatus Response 5", "TavLineGetStatistics response timed out", false},
-        {"link 1 statistics", tav::kOpLinkGetStatistics,
+        {"link 1 statistics", protocol::kOpLinkGetStatistics,
          [](D& d, std::string& f) { return d.GetLinkStatistics(f, 1); }, "TavLinkGetStatus Response 5",
          "TavLinkGetStatistics response timed out", true},
-        {"line zeroing", tav::kOpLineZeroStatistics, [](D& d, std::string& f) { return d.ZeroLineStatistics(f); },
+        {"line zeroing", protocol::kOpLineZeroStatistics, [](D& d, std::string& f) { return d.ZeroLineStatistics(f); },
          "TavLineZeroStatistics Response 5", "TavLineZeroStatistics response timed out", false},
-        {"link 2 zeroing", tav::kOpLinkZeroStatistics,
+        {"link 2 zeroing", protocol::kOpLinkZeroStatistics,
          [](D& d, std::string& f) { return d.ZeroLinkStatistics(f, 2); }, "TavLinkZeroStatistics Response 5",
          "TavLinkZeroStatistics response timed out", false},
-        {"trace enable", tav::kOpLineTraceControl, [](D& d, std::string& f) { return d.EnableTrace(f); },
+        {"trace enable", protocol::kOpLineTraceControl, [](D& d, std::string& f) { return d.EnableTrace(f); },
          "Tav Trace Control Enable Response 5", std::string(kDriverNotRespondingText), false},
-        {"trace disable", tav::kOpLineTraceControl, [](D& d, std::string& f) { return d.DisableTrace(f); },
+        {"trace disable", protocol::kOpLineTraceControl, [](D& d, std::string& f) { return d.DisableTrace(f); },
          "Tav Trace Control Enable Response", "TavLineTraceControlDisable response timed out", false},
     };
 }
@@ -115,7 +115,7 @@ TEST(Requests, LineStatisticsWithABadStatusAreStillCopied)
             f.statusCode = 5;
             f.statusOpcode = op;
         },
-        tav::kOpLineGetStatistics));
+        protocol::kOpLineGetStatistics));
     ASSERT_TRUE(fixture.OpenDoc());
     std::string failure;
     EXPECT_FALSE(fixture.Doc().GetLineStatistics(failure));
@@ -148,7 +148,7 @@ TEST(Requests, AfterATimeOutTheRequestsFailAsTheConnectionIsGone)
 {
     platform::ScopedTimeoutScale fast(kTimeoutTestScale);
     AdapterFixture fixture(WithFault([](driver::FaultConfig& f, std::uint32_t op) { f.noAnswerOpcode = op; },
-                                     tav::kOpLineZeroStatistics));
+                                     protocol::kOpLineZeroStatistics));
     ASSERT_TRUE(fixture.OpenDoc());
     std::string failure;
     EXPECT_FALSE(fixture.Doc().ZeroLineStatistics(failure));
@@ -271,7 +271,7 @@ TEST(CardStatus, OneLinkAsksNoLinkTwo)
     EXPECT_EQ(texts.All(), (std::vector<std::string>{"Layer 1 inactive", "INFO 0 - No signal", "INFO 0 - No signal",
                                                      "TEI unassigned", "Layer 3 inactive", "Link not configured",
                                                      "Link not configured"}));
-    EXPECT_EQ(fixture.SentOpcodes(), (std::vector<std::uint32_t>{tav::kOpLineGetStatus, tav::kOpLinkGetStatus}));
+    EXPECT_EQ(fixture.SentOpcodes(), (std::vector<std::uint32_t>{protocol::kOpLineGetStatus, protocol::kOpLinkGetStatus}));
 }
 
 TEST(CardStatus, TwoLinksAskBoth)
@@ -283,8 +283,8 @@ TEST(CardStatus, TwoLinksAskBoth)
     std::string failure;
     fixture.Doc().GetCardStatus(failure, 2, texts.Buffers());
     EXPECT_EQ(texts.t[5], "TEI unassigned");
-    EXPECT_EQ(fixture.SentOpcodes(), (std::vector<std::uint32_t>{tav::kOpLineGetStatus, tav::kOpLinkGetStatus,
-                                                                 tav::kOpLinkGetStatus}));
+    EXPECT_EQ(fixture.SentOpcodes(), (std::vector<std::uint32_t>{protocol::kOpLineGetStatus, protocol::kOpLinkGetStatus,
+                                                                 protocol::kOpLinkGetStatus}));
 }
 
 TEST(CardStatus, FailuresKeepThePresetTexts)
@@ -303,13 +303,13 @@ TEST(CardStatus, FailuresKeepThePresetTexts)
         bool open;
     };
     const Case cases[] = {
-        {"line status refused", [](driver::FaultConfig& f) { f.statusCode = 5, f.statusOpcode = tav::kOpLineGetStatus; },
+        {"line status refused", [](driver::FaultConfig& f) { f.statusCode = 5, f.statusOpcode = protocol::kOpLineGetStatus; },
          kCardStatusUnavailable, "TavLineGetStatus Response 5", {}, true},
-        {"line status late", [](driver::FaultConfig& f) { f.noAnswerOpcode = tav::kOpLineGetStatus; },
+        {"line status late", [](driver::FaultConfig& f) { f.noAnswerOpcode = protocol::kOpLineGetStatus; },
          kCardStatusUnavailable, "", {"LineGetStatus response timed out"}, false},
-        {"link status refused", [](driver::FaultConfig& f) { f.statusCode = 5, f.statusOpcode = tav::kOpLinkGetStatus; },
+        {"link status refused", [](driver::FaultConfig& f) { f.statusCode = 5, f.statusOpcode = protocol::kOpLinkGetStatus; },
          kCardLayer1Inactive, "TavLinkGetStatus Response 5", {}, true},
-        {"link status late", [](driver::FaultConfig& f) { f.noAnswerOpcode = tav::kOpLinkGetStatus; },
+        {"link status late", [](driver::FaultConfig& f) { f.noAnswerOpcode = protocol::kOpLinkGetStatus; },
          kCardLayer1Inactive, "", {"LinkGetStatus response timed out"}, false},
     };
     for (const Case& c : cases) {

@@ -94,7 +94,7 @@ TEST(TraceCommand, ATraceThatCannotBeEnabledIsNotRead)
 {
     driver::DriverConfig config = FastConfig();
     config.faults.statusCode = 5;
-    config.faults.statusOpcode = tav::kOpLineTraceControl;
+    config.faults.statusOpcode = protocol::kOpLineTraceControl;
     QueueView refusedView;
     AdapterFixture refused(config);
     refusedView.Show(refused.Doc());

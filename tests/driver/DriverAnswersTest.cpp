@@ -30,9 +30,9 @@ std::vector<std::uint8_t> LinkConfigBody()
 {
     const std::uint8_t elements[] = {0xFA, 7, '1', '2', '3', '4', '5', '6', '7', 0, 0, 0,
                                      0xFB, 0, 0,   0,   0xFC, 2,  'a', 'b'};
-    std::vector<std::uint8_t> body(tav::kLinkConfigFixedSize + sizeof elements + tav::kLinkConfigTrailerSize, 0);
-    std::memcpy(body.data(), tav::kLinkConfigFixed, tav::kLinkConfigFixedSize);
-    std::memcpy(body.data() + tav::kLinkConfigFixedSize, elements, sizeof elements);
+    std::vector<std::uint8_t> body(protocol::kLinkConfigFixedSize + sizeof elements + protocol::kLinkConfigTrailerSize, 0);
+    std::memcpy(body.data(), protocol::kLinkConfigFixed, protocol::kLinkConfigFixedSize);
+    std::memcpy(body.data() + protocol::kLinkConfigFixedSize, elements, sizeof elements);
     return body;
 }
 
@@ -43,8 +43,8 @@ std::uint32_t Word(const ReadMessage& message, std::size_t dataOffset)
 
 TEST(DriverAnswers, EveryRequestIsAnsweredOnceInItsHeaderLayout)
 {
-    std::vector<std::uint8_t> badAddressing = LineMessage(tav::kOpLineGetStatus);
-    WriteLe32(badAddressing.data() + tav::kMsgOffAddressing, 0x12);
+    std::vector<std::uint8_t> badAddressing = protocol::BuildLineMessage(protocol::kOpLineGetStatus);
+    WriteLe32(badAddressing.data() + protocol::kMsgOffAddressing, 0x12);
     std::vector<std::uint8_t> brokenBody = LinkConfigBody();
     brokenBody[8] = 0xFB;
 
@@ -56,31 +56,31 @@ TEST(DriverAnswers, EveryRequestIsAnsweredOnceInItsHeaderLayout)
         std::uint32_t status;
     };
     const Case cases[] = {
-        {"line status", LineMessage(tav::kOpLineGetStatus), 16, tav::kLineStatusMinSize, 0},
-        {"link 1 status", LineMessage(tav::kOpLinkGetStatus, 1), 16, tav::kLinkStatusMinSize, 0},
-        {"link 2 status", LineMessage(tav::kOpLinkGetStatus, 2), 16, tav::kLinkStatusMinSize, 0},
-        {"line statistics", LineMessage(tav::kOpLineGetStatistics), 16, tav::kLineStatsSize, 0},
-        {"link 1 statistics", LineMessage(tav::kOpLinkGetStatistics, 1), 16, tav::kLinkStatsSize, 0},
-        {"link 2 statistics", LineMessage(tav::kOpLinkGetStatistics, 2), 16, tav::kLinkStatsSize, 0},
-        {"zero line statistics", LineMessage(tav::kOpLineZeroStatistics), 16, 0, 0},
-        {"zero link 2 statistics", LineMessage(tav::kOpLinkZeroStatistics, 2), 16, 0, 0},
-        {"line enable", LineMessage(tav::kOpLineEnable), 16, 0, 0},
-        {"line configuration", WithData(LineMessage(tav::kOpLineSetConfig), {0x45, 0x23, 0, 0}), 16, 0, 0},
-        {"link configuration", WithData(LineMessage(tav::kOpLinkSetConfig, 1), LinkConfigBody()), 16, 0, 0},
-        {"trace enable", TraceControlMessage(tav::kTraceMaskAscii), 20, 0, 0},
-        {"trace disable", TraceControlMessage(0), 20, 0, 0},
-        {"GSM close", GsmMessage(tav::kGsmClose), 12, 0, 0},
-        {"GSM open", GsmMessage(tav::kGsmOpen), 12, 8, 0},
-        {"line disable", LineMessage(tav::kOpLineDisable), 16, 0, 0},
-        {"unknown opcode", LineMessage(0x9A00), 16, 0, kStatusUnknownOpcode},
-        {"unknown GSM command", GsmMessage(3), 12, 0, kStatusUnknownOpcode},
-        {"link 3", LineMessage(tav::kOpLinkGetStatus, 3), 16, 0, kStatusBadLink},
-        {"link statistics of the line", LineMessage(tav::kOpLinkGetStatistics, 0), 16, 0, kStatusBadLink},
+        {"line status", protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, protocol::kLineStatusMinSize, 0},
+        {"link 1 status", protocol::BuildLineMessage(protocol::kOpLinkGetStatus, 1), 16, protocol::kLinkStatusMinSize, 0},
+        {"link 2 status", protocol::BuildLineMessage(protocol::kOpLinkGetStatus, 2), 16, protocol::kLinkStatusMinSize, 0},
+        {"line statistics", protocol::BuildLineMessage(protocol::kOpLineGetStatistics), 16, protocol::kLineStatsSize, 0},
+        {"link 1 statistics", protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16, protocol::kLinkStatsSize, 0},
+        {"link 2 statistics", protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 2), 16, protocol::kLinkStatsSize, 0},
+        {"zero line statistics", protocol::BuildLineMessage(protocol::kOpLineZeroStatistics), 16, 0, 0},
+        {"zero link 2 statistics", protocol::BuildLineMessage(protocol::kOpLinkZeroStatistics, 2), 16, 0, 0},
+        {"line enable", protocol::BuildLineMessage(protocol::kOpLineEnable), 16, 0, 0},
+        {"line configuration", WithData(protocol::BuildLineMessage(protocol::kOpLineSetConfig), {0x45, 0x23, 0, 0}), 16, 0, 0},
+        {"link configuration", WithData(protocol::BuildLineMessage(protocol::kOpLinkSetConfig, 1), LinkConfigBody()), 16, 0, 0},
+        {"trace enable", protocol::BuildTraceControlMessage(protocol::kTraceMaskAscii), 20, 0, 0},
+        {"trace disable", protocol::BuildTraceControlMessage(0), 20, 0, 0},
+        {"GSM close", protocol::BuildGsmMessage(protocol::kGsmClose), 12, 0, 0},
+        {"GSM open", protocol::BuildGsmOpenMessage(), 12, 8, 0},
+        {"line disable", protocol::BuildLineMessage(protocol::kOpLineDisable), 16, 0, 0},
+        {"unknown opcode", protocol::BuildLineMessage(0x9A00), 16, 0, kStatusUnknownOpcode},
+        {"unknown GSM command", protocol::BuildGsmMessage(3), 12, 0, kStatusUnknownOpcode},
+        {"link 3", protocol::BuildLineMessage(protocol::kOpLinkGetStatus, 3), 16, 0, kStatusBadLink},
+        {"link statistics of the line", protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 0), 16, 0, kStatusBadLink},
         {"addressing without 0x11", badAddressing, 16, 0, kStatusBadParameter},
-        {"line configuration without its word", LineMessage(tav::kOpLineSetConfig), 16, 0, kStatusBadParameter},
-        {"link configuration out of order", WithData(LineMessage(tav::kOpLinkSetConfig, 2), brokenBody), 16, 0,
+        {"line configuration without its word", protocol::BuildLineMessage(protocol::kOpLineSetConfig), 16, 0, kStatusBadParameter},
+        {"link configuration out of order", WithData(protocol::BuildLineMessage(protocol::kOpLinkSetConfig, 2), brokenBody), 16, 0,
          kStatusBadParameter},
-        {"trace control with a line header", LineMessage(tav::kOpLineTraceControl), 16, 0, kStatusBadParameter},
+        {"trace control with a line header", protocol::BuildLineMessage(protocol::kOpLineTraceControl), 16, 0, kStatusBadParameter},
     };
 
     DriverSession session(FastConfig());
@@ -94,7 +94,7 @@ TEST(DriverAnswers, EveryRequestIsAnsweredOnceInItsHeaderLayout)
         // The header comes back as it was sent, but for the status word.
         std::vector<std::uint8_t> header(answer.bytes.begin(), answer.bytes.begin() + answer.headerLength);
         std::vector<std::uint8_t> sent(c.message.begin(), c.message.begin() + c.headerLength);
-        std::memset(header.data() + tav::kMsgOffStatus, 0, 4);
+        std::memset(header.data() + protocol::kMsgOffStatus, 0, 4);
         EXPECT_EQ(header, sent);
     }
     EXPECT_FALSE(session.Next(1000)) << "no answer beyond one per request";
@@ -104,22 +104,22 @@ TEST(DriverAnswers, StatusFollowsTheLineAsItComesUp)
 {
     DriverSession session(FastConfig(ScenarioKind::Idle));
     ReadMessage answer;
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
     auto data = answer.Data();
-    EXPECT_EQ(data[tav::kLineStatusOffCode], tav::kLineLayer1Inactive) << "layer 1 starts half a second in";
-    EXPECT_EQ(data[tav::kLineStatusOffReceive], tav::kReceiveInfo0);
+    EXPECT_EQ(data[protocol::kLineStatusOffCode], protocol::kLineLayer1Inactive) << "layer 1 starts half a second in";
+    EXPECT_EQ(data[protocol::kLineStatusOffReceive], protocol::kReceiveInfo0);
 
     ASSERT_TRUE(session.EnableTrace());
     ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) {
-        return e.type == tav::kEventLayer1 && e.data[0] == tav::kReceiveInfo4;
+        return e.type == tracefile::kEventLayer1 && e.data[0] == protocol::kReceiveInfo4;
     }));
     // The line runs ahead of the reader a little: what the exchange passes over counts too.
     std::vector<TraceEvent> passed;
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer, &passed));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer, &passed));
     data = answer.Data();
-    EXPECT_GE(data[tav::kLineStatusOffCode], tav::kLineLayer1Active);
-    EXPECT_EQ(data[tav::kLineStatusOffReceive], tav::kReceiveInfo4);
-    EXPECT_EQ(data[tav::kLineStatusOffTransmit], tav::kTransmitInfo3);
+    EXPECT_GE(data[protocol::kLineStatusOffCode], protocol::kLineLayer1Active);
+    EXPECT_EQ(data[protocol::kLineStatusOffReceive], protocol::kReceiveInfo4);
+    EXPECT_EQ(data[protocol::kLineStatusOffTransmit], protocol::kTransmitInfo3);
 
     int answers = 0;
     for (const TraceEvent& e : passed)
@@ -127,12 +127,12 @@ TEST(DriverAnswers, StatusFollowsTheLineAsItComesUp)
     if (answers < 2) {
         ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; }));
     }
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer3Active);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer3Active);
     for (unsigned link : {1u, 2u}) {
-        ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatus, link), 16, answer));
-        EXPECT_GE(answer.Data()[tav::kLinkStatusOffLayer2], tav::kL2MultipleFrameEstablished) << "link " << link;
-        EXPECT_EQ(answer.Data()[tav::kLinkStatusOffLayer3], tav::kL3Active) << "link " << link;
+        ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatus, link), 16, answer));
+        EXPECT_GE(answer.Data()[protocol::kLinkStatusOffLayer2], protocol::kL2MultipleFrameEstablished) << "link " << link;
+        EXPECT_EQ(answer.Data()[protocol::kLinkStatusOffLayer3], protocol::kL3Active) << "link " << link;
     }
 }
 
@@ -147,7 +147,7 @@ LinkTraffic CountLink(const std::vector<TraceEvent>& seen, int tei)
 {
     LinkTraffic traffic;
     for (const TraceEvent& e : seen) {
-        if (e.type != tav::kEventDChannel || Tei(e) != tei || (e.data[0] >> 2) != kSapiCallControl)
+        if (e.type != tracefile::kEventDChannel || Tei(e) != tei || (e.data[0] >> 2) != kSapiCallControl)
             continue;
         ++((e.direction & 1) ? traffic.fromNt : traffic.fromTe);
         if (e.direction & 1)
@@ -162,53 +162,53 @@ TEST(DriverAnswers, CountersGrowWithTrafficAndZeroOnRequest)
 {
     constexpr int kLink2Tei = kTeiFirstAutomatic + 1;
     DriverSession session(FastConfig(ScenarioKind::Idle));
-    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskDChannel));
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskDChannel));
     // Up to the second terminal's first idle poll; the line is quiet for seconds after a poll.
     std::vector<TraceEvent> seen;
     ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsPollResponse(e) && Tei(e) == kLink2Tei; },
                                        &seen));
     ReadMessage answer;
     // Without a trace the clock follows the real one; what the line ran ahead is drained here.
-    ASSERT_TRUE(session.Exchange(TraceControlMessage(0), 20, answer, &seen));
+    ASSERT_TRUE(session.Exchange(protocol::BuildTraceControlMessage(0), 20, answer, &seen));
     LinkTraffic traffic = CountLink(seen, kLink2Tei);
 
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 2), 16, answer));
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffOutPacketTotal), traffic.fromTe);
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInPacketTotal), traffic.fromNt);
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInOctets), traffic.octetsIn);
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInPackets), 1u) << "the endpoint identifier answer";
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffOutPackets), 1u) << "the SPID";
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffMtu), 260u);
-    EXPECT_EQ(answer.Data()[tav::kLinkStatsOffType], tav::kLinkTypeLapd);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 2), 16, answer));
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffOutPacketTotal), traffic.fromTe);
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffInPacketTotal), traffic.fromNt);
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffInOctets), traffic.octetsIn);
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffInPackets), 1u) << "the endpoint identifier answer";
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffOutPackets), 1u) << "the SPID";
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffMtu), 260u);
+    EXPECT_EQ(answer.Data()[protocol::kLinkStatsOffType], protocol::kLinkTypeLapd);
     // The link last changed when a poll's answer ended timer recovery.
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffLastChange), traffic.lastPoll);
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffLastChange), traffic.lastPoll);
 
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatistics), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLineStatsOffType], tav::kLineTypeST);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatistics), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatsOffType], protocol::kLineTypeST);
     EXPECT_GT(Word(answer, 0), 0u);
-    EXPECT_GT(Word(answer, tav::kLineStatsOffLastChange), 0u);
+    EXPECT_GT(Word(answer, protocol::kLineStatsOffLastChange), 0u);
 
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkZeroStatistics, 2), 16, answer));
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineZeroStatistics), 16, answer));
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 2), 16, answer));
-    for (std::size_t offset = tav::kLinkStatsOffInOctets; offset <= tav::kLinkStatsOffOutErrors; offset += 4)
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkZeroStatistics, 2), 16, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineZeroStatistics), 16, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 2), 16, answer));
+    for (std::size_t offset = protocol::kLinkStatsOffInOctets; offset <= protocol::kLinkStatsOffOutErrors; offset += 4)
         EXPECT_EQ(Word(answer, offset), 0u) << "counter at " << offset;
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffLastChange), traffic.lastPoll) << "zeroing is no change of the link";
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 1), 16, answer));
-    EXPECT_GT(Word(answer, tav::kLinkStatsOffOutPacketTotal), 0u) << "link 1 keeps its counters";
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatistics), 16, answer));
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffLastChange), traffic.lastPoll) << "zeroing is no change of the link";
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16, answer));
+    EXPECT_GT(Word(answer, protocol::kLinkStatsOffOutPacketTotal), 0u) << "link 1 keeps its counters";
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatistics), 16, answer));
     EXPECT_EQ(Word(answer, 0), 0u);
 
     // Traffic after the zeroing counts from zero again.
     seen.clear();
-    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskDChannel));
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskDChannel));
     ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsPollResponse(e) && Tei(e) == kLink2Tei; },
                                        &seen));
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 2), 16, answer, &seen));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 2), 16, answer, &seen));
     traffic = CountLink(seen, kLink2Tei);
     EXPECT_GE(traffic.fromTe, 1u);
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffOutPacketTotal), traffic.fromTe);
-    EXPECT_EQ(Word(answer, tav::kLinkStatsOffInPacketTotal), traffic.fromNt);
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffOutPacketTotal), traffic.fromTe);
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffInPacketTotal), traffic.fromNt);
 }
 
 TEST(DriverAnswers, LineDisableTakesLayer1DownAndEnableBringsItBack)
@@ -220,18 +220,18 @@ TEST(DriverAnswers, LineDisableTakesLayer1DownAndEnableBringsItBack)
 
     ReadMessage answer;
     std::vector<TraceEvent> seen;
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineDisable), 16, answer, &seen));
-    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.type == tav::kEventLayer1; }, &seen));
-    EXPECT_EQ(seen.back().data[0], tav::kReceiveInfo0);
-    EXPECT_EQ(seen.back().data[1], tav::kTransmitInfo0);
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer1Inactive);
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatus, 1), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLinkStatusOffLayer2], tav::kL2TeiAssigned) << "the TEI outlives layer 1";
-    EXPECT_EQ(answer.Data()[tav::kLinkStatusOffLayer3], tav::kL3Inactive);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineDisable), 16, answer, &seen));
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.type == tracefile::kEventLayer1; }, &seen));
+    EXPECT_EQ(seen.back().data[0], protocol::kReceiveInfo0);
+    EXPECT_EQ(seen.back().data[1], protocol::kTransmitInfo0);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer1Inactive);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatus, 1), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLinkStatusOffLayer2], protocol::kL2TeiAssigned) << "the TEI outlives layer 1";
+    EXPECT_EQ(answer.Data()[protocol::kLinkStatusOffLayer3], protocol::kL3Inactive);
 
     seen.clear();
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineEnable), 16, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineEnable), 16, answer));
     answers = 0;
     ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; },
                                        &seen));
@@ -243,20 +243,20 @@ TEST(DriverAnswers, LineDisableTakesLayer1DownAndEnableBringsItBack)
     }
     EXPECT_FALSE(askedForTei);
     EXPECT_TRUE(establishedAgain);
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer3Active);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer3Active);
 }
 
 TEST(DriverAnswers, LineDownScenarioNeverHearsTheNetwork)
 {
     DriverSession session(FastConfig(ScenarioKind::LineDown));
-    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskLayer1));
-    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.type == tav::kEventLayer1; }));
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskLayer1));
+    ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.type == tracefile::kEventLayer1; }));
     ReadMessage answer;
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer1Inactive);
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffReceive], tav::kReceiveInfo0);
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffTransmit], tav::kTransmitInfo1);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer1Inactive);
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffReceive], protocol::kReceiveInfo0);
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffTransmit], protocol::kTransmitInfo1);
     EXPECT_FALSE(session.Next(1000));
 }
 
@@ -267,11 +267,11 @@ TEST(DriverAnswers, TraceMaskSelectsTheEventKinds)
         std::vector<std::uint32_t> types;
     };
     const Case cases[] = {
-        {tav::kTraceMaskDChannel, {tav::kEventDChannel}},
-        {tav::kTraceMaskAscii, {tav::kEventAscii}},
-        {tav::kTraceMaskLayer1, {tav::kEventLayer1}},
-        {tav::kTraceMaskDChannel | tav::kTraceMaskLayer1, {tav::kEventDChannel, tav::kEventLayer1}},
-        {tav::kTraceMaskAll, {tav::kEventDChannel, tav::kEventAscii, tav::kEventLayer1}},
+        {protocol::kTraceMaskDChannel, {tracefile::kEventDChannel}},
+        {protocol::kTraceMaskAscii, {tracefile::kEventAscii}},
+        {protocol::kTraceMaskLayer1, {tracefile::kEventLayer1}},
+        {protocol::kTraceMaskDChannel | protocol::kTraceMaskLayer1, {tracefile::kEventDChannel, tracefile::kEventLayer1}},
+        {protocol::kTraceMaskAll, {tracefile::kEventDChannel, tracefile::kEventAscii, tracefile::kEventLayer1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
@@ -285,7 +285,7 @@ TEST(DriverAnswers, TraceMaskSelectsTheEventKinds)
             if (event->time > 1200)
                 break;
             types.insert(event->type);
-            if (c.mask == tav::kTraceMaskLayer1 && event->data[0] == tav::kReceiveInfo4)
+            if (c.mask == protocol::kTraceMaskLayer1 && event->data[0] == protocol::kReceiveInfo4)
                 break;
         }
         EXPECT_EQ(std::vector<std::uint32_t>(types.begin(), types.end()), c.types);
@@ -300,13 +300,13 @@ TEST(DriverAnswers, TraceEventsAreLaidOutAsTheRecordWritersReadThem)
     ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.time > 6000; }, &seen));
     std::uint32_t lastTime = 0;
     for (const TraceEvent& e : seen) {
-        EXPECT_EQ(e.raw.headerLength, tav::kEventHeaderSize);
+        EXPECT_EQ(e.raw.headerLength, tracefile::kEventHeaderSize);
         EXPECT_EQ(e.raw.dataLength, e.data.size());
-        EXPECT_LE(e.raw.bytes.size(), tav::kMaxReadMessage);
+        EXPECT_LE(e.raw.bytes.size(), protocol::kMaxReadMessage);
         EXPECT_EQ(e.channel & 0x7, 0u);
         EXPECT_GE(e.time, lastTime);
         lastTime = e.time;
-        if (e.type == tav::kEventDChannel) {
+        if (e.type == tracefile::kEventDChannel) {
             EXPECT_TRUE(e.direction == kDirectionFromTe || e.direction == kDirectionFromNt);
             EXPECT_GE(e.data.size(), 3u);
             EXPECT_LE(e.data.size(), 280u);
@@ -320,17 +320,17 @@ TEST(DriverAnswers, GsmCloseEndsTheTraceAndTheLine)
     ASSERT_TRUE(session.EnableTrace());
     ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.time > 500; }));
     ReadMessage answer;
-    ASSERT_TRUE(session.Exchange(GsmMessage(tav::kGsmClose), 12, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildGsmMessage(protocol::kGsmClose), 12, answer));
     EXPECT_FALSE(session.Next(1000));
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
     // A new GSM open starts the line afresh.
-    ASSERT_TRUE(session.Exchange(GsmMessage(tav::kGsmOpen), 12, answer));
+    ASSERT_TRUE(session.Exchange(protocol::BuildGsmOpenMessage(), 12, answer));
     ASSERT_TRUE(session.EnableTrace());
     auto first = session.Next();
     ASSERT_TRUE(first);
     auto event = AsTraceEvent(*first);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->type, tav::kEventLayer1);
+    EXPECT_EQ(event->type, tracefile::kEventLayer1);
     EXPECT_EQ(event->time, 50u);
 }
 
@@ -351,7 +351,7 @@ std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>>
     EXPECT_TRUE(session.EnableTrace());
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>> events;
     // Paced, ten seconds of line take a tenth of a second: the read waits up to ten (scaled) seconds.
-    while (auto message = session.Next(4 * kRequestTimeoutMs)) {
+    while (auto message = session.Next(4 * protocol::kDriverTimeoutMs)) {
         auto event = AsTraceEvent(*message);
         EXPECT_TRUE(event);
         if (!event || event->time > 1000)

@@ -157,13 +157,6 @@ TEST_F(DriverRegistry, TheShippedRegistryDescribesOneNationalIsdnAdapter)
     EXPECT_EQ(config.faults.statusCode, 0u);
 }
 
-TEST(DriverAdapterNumber, IsTheNumeralsOfTheName)
-{
-    EXPECT_EQ(AdapterNumber("FennTav Adapter 1"), "1");
-    EXPECT_EQ(AdapterNumber("Card 1 port 2"), "12");
-    EXPECT_EQ(AdapterNumber("FennTav"), "");
-}
-
 TEST(DriverAdapters, EachAdapterRunsItsOwnLine)
 {
     DriverConfig config = FastConfig(ScenarioKind::Idle);
@@ -174,7 +167,7 @@ TEST(DriverAdapters, EachAdapterRunsItsOwnLine)
                        AdapterConfig{"FennTav Adapter 3", LineConfig{}}};
     DriverSession session(config);  // adapter 1, traced
     ASSERT_EQ(session.Names().size(), 3u);
-    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskDChannel));
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskDChannel));
 
     DriverClient& client = session.Client();
     std::uint32_t second = 0;
@@ -184,8 +177,8 @@ TEST(DriverAdapters, EachAdapterRunsItsOwnLine)
     auto send = [&](const std::vector<std::uint8_t>& message, std::uint16_t header) {
         return client.Write(second, message, header);
     };
-    ASSERT_EQ(send(GsmMessage(tav::kGsmOpen), 12), 0u);
-    ASSERT_EQ(send(TraceControlMessage(tav::kTraceMaskDChannel), 20), 0u);
+    ASSERT_EQ(send(protocol::BuildGsmOpenMessage(), 12), 0u);
+    ASSERT_EQ(send(protocol::BuildTraceControlMessage(protocol::kTraceMaskDChannel), 20), 0u);
 
     // Adapter 2: one terminal on a Euro ISDN line, no SPID.
     std::set<int> teis;
@@ -193,8 +186,8 @@ TEST(DriverAdapters, EachAdapterRunsItsOwnLine)
     int answers = 0;
     for (;;) {
         ReadMessage message;
-        ASSERT_EQ(client.Read(second, message, kRequestTimeoutMs), 0u);
-        if (!tav::IsTraceEvent(message.Type())) {
+        ASSERT_EQ(client.Read(second, message, protocol::kDriverTimeoutMs), 0u);
+        if (!tracefile::IsTraceEvent(message.Type())) {
             ++answers;
             continue;
         }
@@ -216,10 +209,10 @@ TEST(DriverAdapters, EachAdapterRunsItsOwnLine)
     // Adapter 3 was never opened: its line has not started.
     std::uint32_t third = 0;
     ASSERT_EQ(client.OpenAdapter(session.Names()[2], third, response), 0u);
-    ASSERT_EQ(client.Write(third, LineMessage(tav::kOpLineGetStatus), 16), 0u);
+    ASSERT_EQ(client.Write(third, protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), 0u);
     ReadMessage status;
-    ASSERT_EQ(client.Read(third, status, kRequestTimeoutMs), 0u);
-    EXPECT_EQ(status.Data()[tav::kLineStatusOffCode], tav::kLineLayer1Inactive);
+    ASSERT_EQ(client.Read(third, status, protocol::kDriverTimeoutMs), 0u);
+    EXPECT_EQ(status.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer1Inactive);
     EXPECT_EQ(session.Driver().AdapterTime(2), 0u);
 }
 

@@ -33,7 +33,7 @@ struct OpenedAdapter {
     {
         return session.Client().Write(connection, message, headerLength);
     }
-    std::optional<ReadMessage> Next(std::uint32_t timeoutMs = kRequestTimeoutMs)
+    std::optional<ReadMessage> Next(std::uint32_t timeoutMs = protocol::kDriverTimeoutMs)
     {
         ReadMessage message;
         if (session.Client().Read(connection, message, timeoutMs) != 0)
@@ -59,21 +59,21 @@ TEST(DriverFaults, MissingAnswers)
     FaultConfig noClose;
     noClose.noGsmCloseAnswer = true;
     FaultConfig noStatistics;
-    noStatistics.noAnswerOpcode = tav::kOpLinkGetStatistics;
+    noStatistics.noAnswerOpcode = protocol::kOpLinkGetStatistics;
     const Case cases[] = {
-        {"GSM open", noOpen, GsmMessage(tav::kGsmOpen), 12},
-        {"GSM close", noClose, GsmMessage(tav::kGsmClose), 12},
-        {"link statistics", noStatistics, LineMessage(tav::kOpLinkGetStatistics, 1), 16},
+        {"GSM open", noOpen, protocol::BuildGsmOpenMessage(), 12},
+        {"GSM close", noClose, protocol::BuildGsmMessage(protocol::kGsmClose), 12},
+        {"link statistics", noStatistics, protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenedAdapter adapter(WithFaults(c.faults));
         EXPECT_EQ(adapter.Send(c.silent, c.silentHeader), 0u) << "the write itself is taken";
         // The next answer is that of the request after it.
-        EXPECT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatus), 16), 0u);
+        EXPECT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), 0u);
         auto answer = adapter.Next();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->Type(), tav::kOpLineGetStatus);
+        EXPECT_EQ(answer->Type(), protocol::kOpLineGetStatus);
         EXPECT_FALSE(adapter.Next(1000));
     }
 }
@@ -88,13 +88,13 @@ TEST(DriverFaults, StatusCodeInAnswers)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"every line answer, status", 0, LineMessage(tav::kOpLineGetStatus), 16, 5},
-        {"every line answer, link statistics", 0, LineMessage(tav::kOpLinkGetStatistics, 2), 16, 5},
-        {"every line answer, trace control", 0, TraceControlMessage(0), 20, 5},
-        {"every line answer leaves the GSM alone", 0, GsmMessage(tav::kGsmClose), 12, 0},
-        {"one opcode, that one", tav::kOpLinkGetStatistics, LineMessage(tav::kOpLinkGetStatistics, 1), 16, 5},
-        {"one opcode, another", tav::kOpLinkGetStatistics, LineMessage(tav::kOpLineGetStatistics), 16, 0},
-        {"GSM close by its command", tav::kGsmClose, GsmMessage(tav::kGsmClose), 12, 5},
+        {"every line answer, status", 0, protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, 5},
+        {"every line answer, link statistics", 0, protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 2), 16, 5},
+        {"every line answer, trace control", 0, protocol::BuildTraceControlMessage(0), 20, 5},
+        {"every line answer leaves the GSM alone", 0, protocol::BuildGsmMessage(protocol::kGsmClose), 12, 0},
+        {"one opcode, that one", protocol::kOpLinkGetStatistics, protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16, 5},
+        {"one opcode, another", protocol::kOpLinkGetStatistics, protocol::BuildLineMessage(protocol::kOpLineGetStatistics), 16, 0},
+        {"GSM close by its command", protocol::kGsmClose, protocol::BuildGsmMessage(protocol::kGsmClose), 12, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,8 +106,8 @@ TEST(DriverFaults, StatusCodeInAnswers)
         auto answer = adapter.Next();
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->Status(), c.expected);
-        if (c.message.size() == 16 && ReadLe32(c.message.data() + 4) == tav::kOpLinkGetStatistics) {
-            EXPECT_EQ(answer->dataLength, tav::kLinkStatsSize) << "the data still comes";
+        if (c.message.size() == 16 && ReadLe32(c.message.data() + 4) == protocol::kOpLinkGetStatistics) {
+            EXPECT_EQ(answer->dataLength, protocol::kLinkStatsSize) << "the data still comes";
         }
     }
 }
@@ -115,23 +115,23 @@ TEST(DriverFaults, StatusCodeInAnswers)
 TEST(DriverFaults, StalledWriteStaysPendingUntilItsConnectionCloses)
 {
     FaultConfig faults;
-    faults.stallWriteOpcode = tav::kOpLineGetStatistics;
+    faults.stallWriteOpcode = protocol::kOpLineGetStatistics;
     OpenedAdapter adapter(WithFaults(faults));
-    EXPECT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatistics), 16), platform::kErrorWaitTimeout);
-    EXPECT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatus), 16), 0u) << "other writes go through";
+    EXPECT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatistics), 16), platform::kErrorWaitTimeout);
+    EXPECT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), 0u) << "other writes go through";
 
     // Left standing, it ends with the connection.
     RequestBlock block{};
-    WriteLe32(block.data(), tav::kOpWrite);
-    WriteLe32(block.data() + tav::kReqOffRegistration, adapter.session.Client().RegistrationValue());
-    WriteLe32(block.data() + tav::kWriteOffConnection, adapter.connection);
-    WriteLe16(block.data() + tav::kWriteOffHeaderLength, 16);
-    block[tav::kWriteOffClass] = tav::kWriteClassManagement;
-    auto message = LineMessage(tav::kOpLineGetStatistics);
-    std::copy(message.begin(), message.end(), block.begin() + tav::kWriteOffMessage);
+    WriteLe32(block.data(), protocol::kOpWrite);
+    WriteLe32(block.data() + protocol::kReqOffRegistration, adapter.session.Client().RegistrationValue());
+    WriteLe32(block.data() + protocol::kWriteOffConnection, adapter.connection);
+    WriteLe16(block.data() + protocol::kWriteOffHeaderLength, 16);
+    block[protocol::kWriteOffClass] = protocol::kWriteClassManagement;
+    auto message = protocol::BuildLineMessage(protocol::kOpLineGetStatistics);
+    std::copy(message.begin(), message.end(), block.begin() + protocol::kWriteOffMessage);
     platform::CompletionRecord record(platform::Event::Create());
     const platform::DeviceHandle& handle = adapter.session.Client().Handle();
-    ASSERT_EQ(handle.Control(tav::kControlCode, block.data(), block.size(), block.data(), block.size(), record),
+    ASSERT_EQ(handle.Control(protocol::kControlCode, block.data(), block.size(), block.data(), block.size(), record),
               platform::kErrorIoPending);
     std::uint32_t response = 1;
     ASSERT_EQ(adapter.session.Client().CloseAdapter(adapter.connection, response), 0u);
@@ -143,8 +143,8 @@ TEST(DriverFaults, StallEveryWrite)
     FaultConfig faults;
     faults.stallWriteOpcode = 0xFFFFFFFFu;
     OpenedAdapter adapter(WithFaults(faults));
-    EXPECT_EQ(adapter.Send(GsmMessage(tav::kGsmOpen), 12), platform::kErrorWaitTimeout);
-    EXPECT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatus), 16), platform::kErrorWaitTimeout);
+    EXPECT_EQ(adapter.Send(protocol::BuildGsmOpenMessage(), 12), platform::kErrorWaitTimeout);
+    EXPECT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), platform::kErrorWaitTimeout);
 }
 
 TEST(DriverFaults, FailingRead)
@@ -162,9 +162,9 @@ TEST(DriverFaults, FailingRead)
         faults.readError = c.error;
         OpenedAdapter adapter(WithFaults(faults));
         for (std::uint32_t read = 1; read <= c.failAt + 1; ++read) {
-            ASSERT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatus), 16), 0u);
+            ASSERT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), 0u);
             ReadMessage message;
-            platform::ErrorCode result = adapter.session.Client().Read(adapter.connection, message, kRequestTimeoutMs);
+            platform::ErrorCode result = adapter.session.Client().Read(adapter.connection, message, protocol::kDriverTimeoutMs);
             if (read == c.failAt) {
                 EXPECT_EQ(result, c.expected);
                 // The answer was not lost with the failed read: the next read brings it.
@@ -181,27 +181,27 @@ TEST(DriverFaults, DroppedReadNeverCompletesUntilTheHandleCloses)
     faults.dropReadAt = 1;
     OpenedAdapter adapter(WithFaults(faults));
     auto read = adapter.session.Client().StartRead(adapter.connection);
-    ASSERT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatus), 16), 0u);
+    ASSERT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), 0u);
     ReadMessage message;
-    EXPECT_EQ(read->Wait(message, kRequestTimeoutMs), platform::kErrorWaitTimeout);
+    EXPECT_EQ(read->Wait(message, protocol::kDriverTimeoutMs), platform::kErrorWaitTimeout);
     std::uint32_t response = 1;
     ASSERT_EQ(adapter.session.Client().CloseAdapter(adapter.connection, response), 0u);
     EXPECT_EQ(read->Wait(message, 1000), platform::kErrorWaitTimeout) << "a lost read is lost to the driver";
     adapter.session.Client().Close();
-    EXPECT_EQ(read->Wait(message, kRequestTimeoutMs), platform::kErrorOperationAborted);
+    EXPECT_EQ(read->Wait(message, protocol::kDriverTimeoutMs), platform::kErrorOperationAborted);
 }
 
 TEST(DriverFaults, OversizeAnswerClaimsMoreThanAReadCarries)
 {
     FaultConfig faults;
-    faults.oversizeAnswerOpcode = tav::kOpLineGetStatus;
+    faults.oversizeAnswerOpcode = protocol::kOpLineGetStatus;
     OpenedAdapter adapter(WithFaults(faults));
-    ASSERT_EQ(adapter.Send(LineMessage(tav::kOpLineGetStatus), 16), 0u);
+    ASSERT_EQ(adapter.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16), 0u);
     auto answer = adapter.Next();
     ASSERT_TRUE(answer);
-    EXPECT_GT(std::size_t{answer->headerLength} + answer->dataLength, tav::kMaxReadMessage);
-    EXPECT_EQ(answer->bytes.size(), tav::kMaxReadMessage);
-    EXPECT_EQ(answer->Type(), tav::kOpLineGetStatus);
+    EXPECT_GT(std::size_t{answer->headerLength} + answer->dataLength, protocol::kMaxReadMessage);
+    EXPECT_EQ(answer->bytes.size(), protocol::kMaxReadMessage);
+    EXPECT_EQ(answer->Type(), protocol::kOpLineGetStatus);
 }
 
 TEST(DriverFaults, OpenAndCloseResponseCodes)
@@ -237,7 +237,7 @@ TEST(DriverFaults, MissingDeviceIsNotServed)
     EXPECT_EQ(error, 0u);
     EXPECT_FALSE(installed.registration.IsValid());
     platform::ErrorCode openError = 0;
-    EXPECT_FALSE(platform::OpenDevice(tav::kDeviceNameNt, &openError));
+    EXPECT_FALSE(platform::OpenDevice(protocol::kDeviceNameNt, &openError));
     EXPECT_EQ(openError, platform::kErrorFileNotFound);
 }
 
@@ -265,27 +265,27 @@ TEST(DriverTap, RecordsEveryBlockAsReceived)
     std::uint32_t connection = 0;
     std::uint32_t response = 0;
     ASSERT_EQ(client.OpenAdapter(names[0], connection, response), 0u);
-    auto trace = TraceControlMessage(tav::kTraceMaskDChannel | tav::kTraceMaskAscii);
-    ASSERT_EQ(client.Write(connection, trace, tav::kTraceControlHeaderSize), 0u);
+    auto trace = protocol::BuildTraceControlMessage(protocol::kTraceMaskDChannel | protocol::kTraceMaskAscii);
+    ASSERT_EQ(client.Write(connection, trace, protocol::kTraceControlHeaderSize), 0u);
     ASSERT_EQ(client.Unregister(), 0u);
 
     std::vector<TapRecord> records = session.Driver().Tap().Records();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(hooked.size(), 4u);
-    const std::uint32_t ops[] = {tav::kOpRegister, tav::kOpOpen, tav::kOpWrite, tav::kOpUnregister};
+    const std::uint32_t ops[] = {protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite, protocol::kOpUnregister};
     for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].Operation(), ops[i]);
-        EXPECT_EQ(records[i].controlCode, tav::kControlCode);
-        EXPECT_EQ(records[i].block.size(), tav::kRequestSize);
+        EXPECT_EQ(records[i].controlCode, protocol::kControlCode);
+        EXPECT_EQ(records[i].block.size(), protocol::kRequestSize);
         EXPECT_EQ(records[i].handle, client.Handle().Id());
     }
     EXPECT_EQ(records[0].Registration(), 0u) << "as sent, before the driver filled it";
-    EXPECT_EQ(NameFromSlot(std::span<const std::uint8_t>(records[1].block.data() + tav::kOpenOffName, 40)), names[0]);
+    EXPECT_EQ(protocol::NameSlotText(std::span<const std::uint8_t>(records[1].block.data() + protocol::kOpenOffName, 40)), names[0]);
     const TapRecord write = session.Driver().Tap().Writes().at(0);
     EXPECT_EQ(write.Connection(), connection);
     EXPECT_EQ(write.HeaderLength(), 20);
     EXPECT_EQ(write.DataLength(), 0);
-    EXPECT_EQ(write.WriteClass(), tav::kWriteClassManagement);
+    EXPECT_EQ(write.WriteClass(), protocol::kWriteClassManagement);
     EXPECT_EQ(std::vector<std::uint8_t>(write.Message().begin(), write.Message().end()), trace);
 
     session.Driver().Tap().Clear();

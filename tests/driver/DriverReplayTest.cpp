@@ -61,10 +61,10 @@ std::vector<Item> ReadLog(const std::string& path)
         tracefile::RecordView r = reader.Current();
         Item item{0, 0, ChannelWord(r.BChannel(), r.Line()), {}, (r.Hour() * 60L + r.Minute()) * 60L + r.Second()};
         if (r.Type() == tracefile::kRecordDChannel) {
-            item.type = tav::kEventDChannel;
+            item.type = tracefile::kEventDChannel;
             item.direction = r.Direction();
         } else {
-            item.type = r.Type() == tracefile::kRecordAscii ? tav::kEventAscii : tav::kEventLayer1;
+            item.type = r.Type() == tracefile::kRecordAscii ? tracefile::kEventAscii : tracefile::kEventLayer1;
         }
         item.data.assign(r.Data(), r.Data() + r.DataLength());
         items.push_back(std::move(item));
@@ -85,7 +85,7 @@ std::vector<Item> Replay(DriverConfig config)
         if (!event)
             break;
         Item item{event->type, event->direction, event->channel, event->data, event->time / 100};
-        if (item.type == tav::kEventLayer1)
+        if (item.type == tracefile::kEventLayer1)
             item.data.resize(2);  // a layer-1 record keeps the two status bytes
         items.push_back(std::move(item));
     }
@@ -153,14 +153,14 @@ TEST_F(DriverReplay, RecordingAReplayGivesTheSameFrames)
 TEST_F(DriverReplay, TheLineModelFollowsTheReplayedFrames)
 {
     DriverSession session(ReplayConfig(m_log));
-    ASSERT_TRUE(session.EnableTrace(tav::kTraceMaskDChannel));
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskDChannel));
     while (session.Next(1000)) {
     }
     ReadMessage answer;
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), 16, answer));
-    EXPECT_EQ(answer.Data()[tav::kLineStatusOffCode], tav::kLineLayer3Active);
-    ASSERT_TRUE(session.Exchange(LineMessage(tav::kOpLinkGetStatistics, 1), 16, answer));
-    EXPECT_GT(ReadLe32(answer.Data().data() + tav::kLinkStatsOffOutPacketTotal), 0u);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer3Active);
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16, answer));
+    EXPECT_GT(ReadLe32(answer.Data().data() + protocol::kLinkStatsOffOutPacketTotal), 0u);
 }
 
 TEST_F(DriverReplay, LoopsWhenAsked)

@@ -18,7 +18,7 @@ RequestBlock Block(std::uint32_t op, std::uint32_t registration = 0)
 {
     RequestBlock block{};
     WriteLe32(block.data(), op);
-    WriteLe32(block.data() + tav::kReqOffRegistration, registration);
+    WriteLe32(block.data() + protocol::kReqOffRegistration, registration);
     return block;
 }
 
@@ -35,22 +35,22 @@ TEST(DriverRequests, RegisterFillsValueCountAndUtf16NameSlots)
 {
     DriverSession session(ThreeAdapters(), false);
     ASSERT_EQ(session.Client().Open(), 0u);
-    RequestBlock block = Block(tav::kOpRegister);
-    std::memset(block.data() + tav::kRegisterOffNames, 0xEE, tav::kNameSlotSize * tav::kNameSlotCount);
+    RequestBlock block = Block(protocol::kOpRegister);
+    std::memset(block.data() + protocol::kRegisterOffNames, 0xEE, protocol::kNameSlotSize * protocol::kNameSlotCount);
     ASSERT_EQ(session.Client().Request(block), 0u);
 
-    EXPECT_NE(ReadLe32(block.data() + tav::kReqOffRegistration), 0u);
-    EXPECT_EQ(ReadLe32(block.data() + tav::kRegisterOffAdapterCount), 3u);
-    const std::uint8_t* slot1 = block.data() + tav::kRegisterOffNames + tav::kNameSlotSize;
+    EXPECT_NE(ReadLe32(block.data() + protocol::kReqOffRegistration), 0u);
+    EXPECT_EQ(ReadLe32(block.data() + protocol::kRegisterOffAdapterCount), 3u);
+    const std::uint8_t* slot1 = block.data() + protocol::kRegisterOffNames + protocol::kNameSlotSize;
     const std::uint8_t expected[] = {'B', 0, 'r', 0, 'i', 0, ' ', 0, '2', 0, 0, 0};
     EXPECT_EQ(std::memcmp(slot1, expected, sizeof expected), 0);
     // A name longer than a slot is cut to 19 characters and keeps its terminator.
-    const std::uint8_t* slot2 = slot1 + tav::kNameSlotSize;
-    EXPECT_EQ(NameFromSlot(std::span(slot2, tav::kNameSlotSize)), "An adapter name far");
+    const std::uint8_t* slot2 = slot1 + protocol::kNameSlotSize;
+    EXPECT_EQ(protocol::NameSlotText(std::span(slot2, protocol::kNameSlotSize)), "An adapter name far");
     EXPECT_EQ(ReadLe16(slot2 + 38), 0);
     // Slots past the count are cleared, not left as the caller filled them.
-    for (std::size_t i = 3 * tav::kNameSlotSize; i < tav::kNameSlotCount * tav::kNameSlotSize; ++i)
-        ASSERT_EQ(block[tav::kRegisterOffNames + i], 0) << "at " << i;
+    for (std::size_t i = 3 * protocol::kNameSlotSize; i < protocol::kNameSlotCount * protocol::kNameSlotSize; ++i)
+        ASSERT_EQ(block[protocol::kRegisterOffNames + i], 0) << "at " << i;
 }
 
 TEST(DriverRequests, EachRegistrationGetsItsOwnValue)
@@ -121,44 +121,44 @@ TEST(DriverRequests, RequestsNeedTheRegistrationAndConnectionOfTheirHandle)
         ErrorCode expected;
     };
     const Case cases[] = {
-        {"open, unknown registration", tav::kOpOpen, registration + 100, 0, &session.Client(), 87},
-        {"close, unknown registration", tav::kOpClose, registration + 100, session.Connection(), &session.Client(), 87},
-        {"unregister, unknown registration", tav::kOpUnregister, registration + 100, 0, &session.Client(), 87},
-        {"read, unknown connection", tav::kOpRead, registration, session.Connection() + 7, &session.Client(), 6},
-        {"write, unknown connection", tav::kOpWrite, registration, session.Connection() + 7, &session.Client(), 6},
-        {"read, registration of another handle", tav::kOpRead, registration, session.Connection(), &other, 6},
-        {"unregister from another handle", tav::kOpUnregister, registration, 0, &other, 87},
+        {"open, unknown registration", protocol::kOpOpen, registration + 100, 0, &session.Client(), 87},
+        {"close, unknown registration", protocol::kOpClose, registration + 100, session.Connection(), &session.Client(), 87},
+        {"unregister, unknown registration", protocol::kOpUnregister, registration + 100, 0, &session.Client(), 87},
+        {"read, unknown connection", protocol::kOpRead, registration, session.Connection() + 7, &session.Client(), 6},
+        {"write, unknown connection", protocol::kOpWrite, registration, session.Connection() + 7, &session.Client(), 6},
+        {"read, registration of another handle", protocol::kOpRead, registration, session.Connection(), &other, 6},
+        {"unregister from another handle", protocol::kOpUnregister, registration, 0, &other, 87},
         {"no such operation", 7, registration, 0, &session.Client(), 1},
         {"operation 0", 0, registration, 0, &session.Client(), 1},
     };
     for (const Case& c : cases) {
         RequestBlock block = Block(c.op, c.registration);
         WriteLe32(block.data() + 8, c.connection);
-        if (c.op == tav::kOpWrite) {
-            auto message = LineMessage(tav::kOpLineGetStatus);
-            WriteLe16(block.data() + tav::kWriteOffHeaderLength, tav::kLineHeaderSize);
-            block[tav::kWriteOffClass] = tav::kWriteClassManagement;
-            std::memcpy(block.data() + tav::kWriteOffMessage, message.data(), message.size());
+        if (c.op == protocol::kOpWrite) {
+            auto message = protocol::BuildLineMessage(protocol::kOpLineGetStatus);
+            WriteLe16(block.data() + protocol::kWriteOffHeaderLength, protocol::kLineHeaderSize);
+            block[protocol::kWriteOffClass] = protocol::kWriteClassManagement;
+            std::memcpy(block.data() + protocol::kWriteOffMessage, message.data(), message.size());
         }
         EXPECT_EQ(c.client->Request(block), c.expected) << c.what;
     }
     // The registration still works for its own handle afterwards.
     ReadMessage answer;
-    EXPECT_TRUE(session.Exchange(LineMessage(tav::kOpLineGetStatus), tav::kLineHeaderSize, answer));
+    EXPECT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), protocol::kLineHeaderSize, answer));
 }
 
 TEST(DriverRequests, OtherControlCodesAndShortBuffersAreRefused)
 {
     DriverSession session(FastConfig(), false);
     ASSERT_EQ(session.Client().Open(), 0u);
-    RequestBlock block = Block(tav::kOpRegister);
+    RequestBlock block = Block(protocol::kOpRegister);
     platform::CompletionRecord record(platform::Event::Create());
     const platform::DeviceHandle& handle = session.Client().Handle();
 
-    handle.Control(tav::kControlCode + 4, block.data(), block.size(), block.data(), block.size(), record);
+    handle.Control(protocol::kControlCode + 4, block.data(), block.size(), block.data(), block.size(), record);
     EXPECT_EQ(handle.Result(record, nullptr, true), platform::kErrorInvalidFunction);
 
-    handle.Control(tav::kControlCode, block.data(), 100, block.data(), 100, record);
+    handle.Control(protocol::kControlCode, block.data(), 100, block.data(), 100, record);
     EXPECT_EQ(handle.Result(record, nullptr, true), platform::kErrorInvalidParameter);
 }
 
@@ -169,11 +169,11 @@ TEST(DriverRequests, ReadWaitsUntilAMessageIsReady)
     ReadMessage message;
     EXPECT_EQ(read->Wait(message, 1000), platform::kErrorWaitTimeout) << "nothing to hand up yet";
 
-    ASSERT_EQ(session.Send(LineMessage(tav::kOpLineGetStatus), tav::kLineHeaderSize), 0u);
-    ASSERT_EQ(read->Wait(message, driver::kRequestTimeoutMs), 0u);
-    EXPECT_EQ(message.Type(), tav::kOpLineGetStatus);
-    EXPECT_EQ(message.headerLength, tav::kLineHeaderSize);
-    EXPECT_EQ(message.dataLength, tav::kLineStatusMinSize);
+    ASSERT_EQ(session.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), protocol::kLineHeaderSize), 0u);
+    ASSERT_EQ(read->Wait(message, protocol::kDriverTimeoutMs), 0u);
+    EXPECT_EQ(message.Type(), protocol::kOpLineGetStatus);
+    EXPECT_EQ(message.headerLength, protocol::kLineHeaderSize);
+    EXPECT_EQ(message.dataLength, protocol::kLineStatusMinSize);
 }
 
 TEST(DriverRequests, OneStandingReadPerConnection)
@@ -181,10 +181,10 @@ TEST(DriverRequests, OneStandingReadPerConnection)
     DriverSession session(FastConfig());
     auto first = session.Client().StartRead(session.Connection());
     ReadMessage message;
-    EXPECT_EQ(session.Client().Read(session.Connection(), message, driver::kRequestTimeoutMs),
+    EXPECT_EQ(session.Client().Read(session.Connection(), message, protocol::kDriverTimeoutMs),
               platform::kErrorInvalidParameter);
-    ASSERT_EQ(session.Send(LineMessage(tav::kOpLineGetStatus), tav::kLineHeaderSize), 0u);
-    EXPECT_EQ(first->Wait(message, driver::kRequestTimeoutMs), 0u) << "the first read is still the one served";
+    ASSERT_EQ(session.Send(protocol::BuildLineMessage(protocol::kOpLineGetStatus), protocol::kLineHeaderSize), 0u);
+    EXPECT_EQ(first->Wait(message, protocol::kDriverTimeoutMs), 0u) << "the first read is still the one served";
 }
 
 TEST(DriverRequests, StandingReadEndsWithAnErrorWhenItsConnectionGoes)
@@ -206,7 +206,7 @@ TEST(DriverRequests, StandingReadEndsWithAnErrorWhenItsConnectionGoes)
         auto read = session.Client().StartRead(session.Connection());
         c.end(session);
         ReadMessage message;
-        EXPECT_EQ(read->Wait(message, driver::kRequestTimeoutMs), platform::kErrorOperationAborted) << c.what;
+        EXPECT_EQ(read->Wait(message, protocol::kDriverTimeoutMs), platform::kErrorOperationAborted) << c.what;
     }
 }
 
@@ -215,14 +215,14 @@ TEST(DriverRequests, UnregisterClosesTheRegistrationsConnections)
     DriverSession session(FastConfig());
     ASSERT_EQ(session.Client().Unregister(), 0u);
     ReadMessage message;
-    EXPECT_EQ(session.Client().Read(session.Connection(), message, driver::kRequestTimeoutMs),
+    EXPECT_EQ(session.Client().Read(session.Connection(), message, protocol::kDriverTimeoutMs),
               platform::kErrorInvalidHandle);
 }
 
 TEST(DriverRequests, WritesAreCheckedBeforeTheyAreTaken)
 {
     DriverSession session(FastConfig());
-    auto status = LineMessage(tav::kOpLineGetStatus);
+    auto status = protocol::BuildLineMessage(protocol::kOpLineGetStatus);
     struct Case {
         const char* what;
         std::uint16_t headerLength;
@@ -236,12 +236,12 @@ TEST(DriverRequests, WritesAreCheckedBeforeTheyAreTaken)
         {"header shorter than any message", 8, 8, 2},
     };
     for (const Case& c : cases) {
-        RequestBlock block = Block(tav::kOpWrite, session.Client().RegistrationValue());
-        WriteLe32(block.data() + tav::kWriteOffConnection, session.Connection());
-        WriteLe16(block.data() + tav::kWriteOffHeaderLength, c.headerLength);
-        WriteLe16(block.data() + tav::kWriteOffDataLength, c.dataLength);
-        block[tav::kWriteOffClass] = c.writeClass;
-        std::memcpy(block.data() + tav::kWriteOffMessage, status.data(), status.size());
+        RequestBlock block = Block(protocol::kOpWrite, session.Client().RegistrationValue());
+        WriteLe32(block.data() + protocol::kWriteOffConnection, session.Connection());
+        WriteLe16(block.data() + protocol::kWriteOffHeaderLength, c.headerLength);
+        WriteLe16(block.data() + protocol::kWriteOffDataLength, c.dataLength);
+        block[protocol::kWriteOffClass] = c.writeClass;
+        std::memcpy(block.data() + protocol::kWriteOffMessage, status.data(), status.size());
         EXPECT_EQ(session.Client().Request(block), platform::kErrorInvalidParameter) << c.what;
     }
     EXPECT_FALSE(session.Next(1000)) << "a refused write has no answer";
@@ -250,9 +250,9 @@ TEST(DriverRequests, WritesAreCheckedBeforeTheyAreTaken)
 TEST(DriverRequests, UnknownModuleIsRefused)
 {
     DriverSession session(FastConfig());
-    auto message = LineMessage(tav::kOpLineGetStatus);
+    auto message = protocol::BuildLineMessage(protocol::kOpLineGetStatus);
     WriteLe16(message.data(), 9);
-    EXPECT_EQ(session.Send(message, tav::kLineHeaderSize), platform::kErrorInvalidParameter);
+    EXPECT_EQ(session.Send(message, protocol::kLineHeaderSize), platform::kErrorInvalidParameter);
 }
 
 }  // namespace

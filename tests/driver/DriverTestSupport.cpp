@@ -18,12 +18,12 @@ DriverConfig FastConfig(ScenarioKind kind)
 
 std::optional<TraceEvent> AsTraceEvent(const ReadMessage& message)
 {
-    if (!tav::IsTraceEvent(message.Type()) || message.bytes.size() < tav::kEventHeaderSize)
+    if (!tracefile::IsTraceEvent(message.Type()) || message.bytes.size() < tracefile::kEventHeaderSize)
         return std::nullopt;
     TraceEvent event;
     event.type = message.Type();
-    event.direction = message.bytes[tav::kEventOffFlags];
-    event.channel = ReadLe32(message.bytes.data() + tav::kEventOffChannel);
+    event.direction = message.bytes[tracefile::kEventOffFlags];
+    event.channel = ReadLe32(message.bytes.data() + tracefile::kEventOffChannel);
     event.time = ReadLe32(message.bytes.data() + kEventOffTime);
     auto data = message.Data();
     event.data.assign(data.begin(), data.end());
@@ -48,7 +48,7 @@ DriverSession::DriverSession(DriverConfig config, bool open)
     EXPECT_EQ(m_client.OpenAdapter(m_names[0], m_connection, response), 0u);
     EXPECT_EQ(response, 0u);
     ReadMessage answer;
-    EXPECT_TRUE(Exchange(GsmMessage(tav::kGsmOpen), tav::kGsmHeaderSize, answer));
+    EXPECT_TRUE(Exchange(protocol::BuildGsmOpenMessage(), protocol::kGsmHeaderSize, answer));
 }
 
 DriverSession::~DriverSession()
@@ -92,7 +92,7 @@ std::optional<ReadMessage> DriverSession::Next(std::uint32_t timeoutMs)
 ::testing::AssertionResult DriverSession::EnableTrace(std::uint32_t mask)
 {
     ReadMessage answer;
-    auto result = Exchange(TraceControlMessage(mask), tav::kTraceControlHeaderSize, answer);
+    auto result = Exchange(protocol::BuildTraceControlMessage(mask), protocol::kTraceControlHeaderSize, answer);
     if (!result)
         return result;
     if (answer.Status() != 0)
@@ -103,19 +103,19 @@ std::optional<ReadMessage> DriverSession::Next(std::uint32_t timeoutMs)
 bool IsTeiMessage(const TraceEvent& event, std::uint8_t message)
 {
     const auto& f = event.data;
-    return event.type == tav::kEventDChannel && f.size() >= 8 && (f[0] >> 2) == kSapiManagement &&
+    return event.type == tracefile::kEventDChannel && f.size() >= 8 && (f[0] >> 2) == kSapiManagement &&
            (f[1] >> 1) == kTeiBroadcast && f[3] == kTeiManagementEntity && f[6] == message;
 }
 
 bool IsUFrame(const TraceEvent& event, std::uint8_t control)
 {
-    return event.type == tav::kEventDChannel && event.data.size() >= 3 && (event.data[2] & 0xEF) == control;
+    return event.type == tracefile::kEventDChannel && event.data.size() >= 3 && (event.data[2] & 0xEF) == control;
 }
 
 int Q931Type(const TraceEvent& event)
 {
     const auto& f = event.data;
-    if (event.type != tav::kEventDChannel || f.size() < 3)
+    if (event.type != tracefile::kEventDChannel || f.size() < 3)
         return -1;
     std::size_t at = (f[2] & 0x01) == 0 ? 4 : (f[2] & 0xEF) == 0x03 ? 3 : 0;
     if (at == 0 || f.size() < at + 3 || f[at] != kProtocolQ931)
@@ -156,7 +156,7 @@ bool IsEndpointAnswer(const TraceEvent& event)
 bool IsPollResponse(const TraceEvent& event)
 {
     const auto& f = event.data;
-    return event.type == tav::kEventDChannel && (event.direction & 1) != 0 && f.size() == 4 && f[2] == 0x01 &&
+    return event.type == tracefile::kEventDChannel && (event.direction & 1) != 0 && f.size() == 4 && f[2] == 0x01 &&
            (f[3] & 0x01) != 0;
 }
 

@@ -6,6 +6,8 @@
 #include "driver/DriverConfig.h"
 #include "driver/FennTavDriver.h"
 #include "platform/Timeouts.h"
+#include "protocol/AdapterName.h"
+#include "protocol/ManagementMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,7 @@ public:
     ::testing::AssertionResult Exchange(const std::vector<std::uint8_t>& message, std::uint16_t headerLength,
                                         driver::ReadMessage& answer, std::vector<TraceEvent>* trace = nullptr);
     // Reads the next message; nothing after the (scaled) time-out.
-    std::optional<driver::ReadMessage> Next(std::uint32_t timeoutMs = driver::kRequestTimeoutMs);
+    std::optional<driver::ReadMessage> Next(std::uint32_t timeoutMs = protocol::kDriverTimeoutMs);
     // Reads trace events until one satisfies done (true), or the time-out or an answer (false).
     template <typename Done>
     bool ReadTraceUntil(Done done, std::vector<TraceEvent>* seen = nullptr, std::size_t limit = 200000)
@@ -72,7 +74,7 @@ public:
     }
 
     // Trace enable (mask 28 unless told) and its answer.
-    ::testing::AssertionResult EnableTrace(std::uint32_t mask = tav::kTraceMaskAll);
+    ::testing::AssertionResult EnableTrace(std::uint32_t mask = protocol::kTraceMaskAll);
 
 private:
     platform::ScopedTimeoutScale m_scale{kDriverTestTimeoutScale};

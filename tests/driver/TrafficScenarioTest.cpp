@@ -40,7 +40,7 @@ TrafficScenario::Options Options(std::uint32_t seed, LineConfig line = {})
 
 bool IsFrame(const SimEvent& e)
 {
-    return e.type == tav::kEventDChannel;
+    return e.type == tracefile::kEventDChannel;
 }
 
 // ---- Q.921 ----------------------------------------------------------------------------------
@@ -504,9 +504,9 @@ TEST(LineModel, TerminalWithoutSpidIsNotInitialised)
     LineModel model(line);
     for (const SimEvent& e : Generate(Options(1, line), 100 * 15))
         model.Observe(e);
-    EXPECT_EQ(model.Link(1).layer3, tav::kL3Active);
-    EXPECT_EQ(model.Link(2).layer3, tav::kL3NotInitialized);
-    EXPECT_EQ(model.LineStatusCode(), tav::kLineLayer2Active);
+    EXPECT_EQ(model.Link(1).layer3, protocol::kL3Active);
+    EXPECT_EQ(model.Link(2).layer3, protocol::kL3NotInitialized);
+    EXPECT_EQ(model.LineStatusCode(), protocol::kLineLayer2Active);
 }
 
 TEST(LineModel, AdoptsDataLinksOfATraceThatStartsLate)
@@ -519,14 +519,14 @@ TEST(LineModel, AdoptsDataLinksOfATraceThatStartsLate)
         if (IsFrame(events[i]) && (events[i].data[0] >> 2) == 63)
             start = i + 1;
     SimEvent layer1;
-    layer1.type = tav::kEventLayer1;
-    layer1.data = {tav::kReceiveInfo4, tav::kTransmitInfo3, 7, 0};
+    layer1.type = tracefile::kEventLayer1;
+    layer1.data = {protocol::kReceiveInfo4, protocol::kTransmitInfo3, 7, 0};
     model.Observe(layer1);
     for (std::size_t i = start; i < events.size(); ++i)
         model.Observe(events[i]);
     EXPECT_EQ((std::set<int>{model.Link(1).tei, model.Link(2).tei}), (std::set<int>{64, 65}));
-    EXPECT_GE(model.Link(1).layer2, tav::kL2MultipleFrameEstablished);
-    EXPECT_GE(model.Link(2).layer2, tav::kL2MultipleFrameEstablished);
+    EXPECT_GE(model.Link(1).layer2, protocol::kL2MultipleFrameEstablished);
+    EXPECT_GE(model.Link(2).layer2, protocol::kL2MultipleFrameEstablished);
     EXPECT_GT(model.Link(1).counters.inPacketTotal + model.Link(2).counters.inPacketTotal, 0u);
 }
 

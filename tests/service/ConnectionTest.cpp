@@ -6,7 +6,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/MessageHooks.h"
 #include "platform/Timeouts.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 #include "tracefile/TraceFormat.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ std::vector<std::uint32_t> OperationsBesidesReads(const std::vector<driver::TapR
 {
     std::vector<std::uint32_t> operations;
     for (const driver::TapRecord& record : records)
-        if (record.Operation() != tav::kOpRead)
+        if (record.Operation() != protocol::kOpRead)
             operations.push_back(record.Operation());
     return operations;
 }
@@ -63,7 +63,7 @@ int SecondOfDayNow()
     Answer answer;
     if (!session.TakeAnswer(answer))
         return ::testing::AssertionFailure() << "no answer to the trace switch";
-    if (answer.Type() != tav::kOpLineTraceControl)
+    if (answer.Type() != protocol::kOpLineTraceControl)
         return ::testing::AssertionFailure() << "the answer handed over has type " << answer.Type();
     return ::testing::AssertionSuccess();
 }
@@ -90,7 +90,7 @@ TEST(TavConnection, OpenExchangesTheGsmOpenAndTheCloseEndsTheMonitor)
     Answer answer;
     ASSERT_TRUE(session.Exchange(
         [&] { return TavGsmClose(session.Device(), session.Registration(), session.ConnectionId(), nullptr); }, answer));
-    EXPECT_EQ(answer.Type(), tav::kGsmClose);
+    EXPECT_EQ(answer.Type(), protocol::kGsmClose);
     EXPECT_EQ(answer.Status(), 0u);
     EXPECT_EQ(MessageOf(session.Tap().Writes().back()), Hex("01 00 01 00 02 00 00 00 00 00 00 00"));
 
@@ -101,8 +101,8 @@ TEST(TavConnection, OpenExchangesTheGsmOpenAndTheCloseEndsTheMonitor)
     EXPECT_EQ(session.Messages().BeepCount(), 1);
     EXPECT_TRUE(session.Messages().Messages().empty());
     EXPECT_EQ(OperationsBesidesReads(session.Tap().Records()),
-              (std::vector<std::uint32_t>{tav::kOpRegister, tav::kOpOpen, tav::kOpWrite, tav::kOpWrite, tav::kOpClose,
-                                          tav::kOpUnregister}));
+              (std::vector<std::uint32_t>{protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite, protocol::kOpWrite, protocol::kOpClose,
+                                          protocol::kOpUnregister}));
     // Nothing was traced: the capture file is its header alone.
     EXPECT_EQ(std::filesystem::file_size(session.CapturePath()), tracefile::kFileHeaderSize);
 }
@@ -117,7 +117,7 @@ TEST(TavConnection, TraceEventsDuringAWaitGoToTheCaptureFileAndOnlyTheAnswerWake
     TavSession session(ReplayConfig(dir.File("replay.log")));
     ASSERT_EQ(session.Open(), 0);
 
-    ASSERT_TRUE(HoldTraceSwitchAnswer(session, tav::kTraceMaskDChannel));
+    ASSERT_TRUE(HoldTraceSwitchAnswer(session, protocol::kTraceMaskDChannel));
     ASSERT_EQ(TavLineGetStatus(session.Device(), session.Registration(), session.ConnectionId()), 0);
     session.Acknowledge();
 
@@ -126,7 +126,7 @@ TEST(TavConnection, TraceEventsDuringAWaitGoToTheCaptureFileAndOnlyTheAnswerWake
     // status answer.
     Answer status;
     ASSERT_TRUE(session.TakeAnswer(status));
-    EXPECT_EQ(status.Type(), tav::kOpLineGetStatus);
+    EXPECT_EQ(status.Type(), protocol::kOpLineGetStatus);
     std::vector<CaptureRecord> records = session.CaptureRecords();
     ASSERT_EQ(records.size(), frames.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -145,14 +145,14 @@ TEST(TavConnection, WithoutACaptureFileTraceEventsStillLetTheMonitorGoOn)
     TavSession session(ReplayConfig(dir.File("replay.log")), false);
     ASSERT_EQ(session.Open(), 0);
 
-    ASSERT_TRUE(HoldTraceSwitchAnswer(session, tav::kTraceMaskDChannel));
+    ASSERT_TRUE(HoldTraceSwitchAnswer(session, protocol::kTraceMaskDChannel));
     ASSERT_EQ(TavLineGetStatistics(session.Device(), session.Registration(), session.ConnectionId()), 0);
     session.Acknowledge();
     // Behind four trace events: the monitor passes each because the writer signals the
     // acknowledge event even with nothing to write to.
     Answer statistics;
     ASSERT_TRUE(session.TakeAnswer(statistics));
-    EXPECT_EQ(statistics.Type(), tav::kOpLineGetStatistics);
+    EXPECT_EQ(statistics.Type(), protocol::kOpLineGetStatistics);
     session.Acknowledge();
 }
 
@@ -160,7 +160,7 @@ TEST(TavConnection, AnAnswerWithAStatusIsHandedOverLikeAnyOther)
 {
     DriverConfig config = FastConfig(ScenarioKind::Idle);
     config.faults.statusCode = 5;
-    config.faults.statusOpcode = tav::kOpLineGetStatistics;
+    config.faults.statusOpcode = protocol::kOpLineGetStatistics;
     TavSession session(config);
     ASSERT_EQ(session.Open(), 0);
 
@@ -168,17 +168,17 @@ TEST(TavConnection, AnAnswerWithAStatusIsHandedOverLikeAnyOther)
     ASSERT_TRUE(session.Exchange(
         [&] { return TavLineGetStatistics(session.Device(), session.Registration(), session.ConnectionId()); },
         answer));
-    EXPECT_EQ(answer.Type(), tav::kOpLineGetStatistics);
+    EXPECT_EQ(answer.Type(), protocol::kOpLineGetStatistics);
     EXPECT_EQ(answer.Status(), 5u);
-    EXPECT_EQ(answer.headerLength, tav::kLineHeaderSize);
-    EXPECT_GE(answer.dataLength, tav::kLineStatsSize);
+    EXPECT_EQ(answer.headerLength, protocol::kLineHeaderSize);
+    EXPECT_GE(answer.dataLength, protocol::kLineStatsSize);
     EXPECT_TRUE(session.Messages().Messages().empty());
 }
 
 TEST(TavConnection, AnOverlongAnswerIsDroppedAndTheNextOneHandedOver)
 {
     DriverConfig config = FastConfig(ScenarioKind::Idle);
-    config.faults.oversizeAnswerOpcode = tav::kOpLineGetStatus;
+    config.faults.oversizeAnswerOpcode = protocol::kOpLineGetStatus;
     TavSession session(config);
     ASSERT_EQ(session.Open(), 0);
 
@@ -187,7 +187,7 @@ TEST(TavConnection, AnOverlongAnswerIsDroppedAndTheNextOneHandedOver)
     ASSERT_TRUE(session.Exchange(
         [&] { return TavLinkGetStatus(session.Device(), session.Registration(), session.ConnectionId(), 1); },
         answer));
-    EXPECT_EQ(answer.Type(), tav::kOpLinkGetStatus);
+    EXPECT_EQ(answer.Type(), protocol::kOpLinkGetStatus);
     EXPECT_EQ(session.Messages().BeepCount(), 0);  // the monitor thread is still reading
 }
 
@@ -211,7 +211,7 @@ TEST(TavConnection, AnUnansweredGsmOpenClosesTheConnectionAgain)
     driver::FaultConfig closeRefused = GsmOpenUnanswered();
     closeRefused.closeResponse = 7;
     driver::FaultConfig gsmCloseStuck = GsmOpenUnanswered();
-    gsmCloseStuck.stallWriteOpcode = tav::kGsmClose;
+    gsmCloseStuck.stallWriteOpcode = protocol::kGsmClose;
     const std::string timedOut = "The application has timed out.\n Turn the computer off and try once again.";
     const TeardownCase cases[] = {
         {"GSM open unanswered", GsmOpenUnanswered(), {"GSM Open response timed out"}},
@@ -231,8 +231,8 @@ TEST(TavConnection, AnUnansweredGsmOpenClosesTheConnectionAgain)
         EXPECT_EQ(session.Open(), 258);
         EXPECT_EQ(session.Messages().Messages(), c.messages);
         EXPECT_EQ(OperationsBesidesReads(session.Tap().Records()),
-                  (std::vector<std::uint32_t>{tav::kOpRegister, tav::kOpOpen, tav::kOpWrite, tav::kOpWrite,
-                                              tav::kOpClose, tav::kOpUnregister}));
+                  (std::vector<std::uint32_t>{protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite, protocol::kOpWrite,
+                                              protocol::kOpClose, protocol::kOpUnregister}));
         EXPECT_EQ(session.Messages().BeepCount(), 1);
         // Closed and unregistered: the handle is gone.
         EXPECT_EQ(TavLineGetStatus(session.Device(), session.Registration(), session.ConnectionId()), 6);
@@ -267,11 +267,11 @@ TEST(TavConnection, AnAnswerNobodyAcknowledgesDoesNotHoldUpTheClose)
     ASSERT_EQ(TavGsmClose(session.Device(), session.Registration(), session.ConnectionId(), nullptr), 0);
     Answer late;
     ASSERT_TRUE(session.TakeAnswer(late));
-    EXPECT_EQ(late.Type(), tav::kOpLineGetStatus);
+    EXPECT_EQ(late.Type(), protocol::kOpLineGetStatus);
     session.Acknowledge();
     Answer gsmClose;
     ASSERT_TRUE(session.TakeAnswer(gsmClose));
-    EXPECT_EQ(gsmClose.Type(), tav::kGsmClose);
+    EXPECT_EQ(gsmClose.Type(), protocol::kGsmClose);
 
     std::uint32_t closeResponse = 1;
     EXPECT_EQ(TavClose(session.Device(), session.Registration(), session.ConnectionId(), &closeResponse), 0);
@@ -290,7 +290,7 @@ TEST(TavConnection, ClosedConnectionsLeaveTheirRecordsAlone)
         ASSERT_TRUE(session->Exchange(
             [&] {
                 return TavLineTraceControlEnable(session->Device(), session->Registration(), session->ConnectionId(),
-                                                 tav::kTraceMaskAll);
+                                                 protocol::kTraceMaskAll);
             },
             answer));
         ASSERT_TRUE(session->WaitForRecords(20));
@@ -301,7 +301,7 @@ TEST(TavConnection, ClosedConnectionsLeaveTheirRecordsAlone)
                                                 link);
                 },
                 answer));
-        EXPECT_EQ(answer.Type(), tav::kOpLinkGetStatistics);
+        EXPECT_EQ(answer.Type(), protocol::kOpLinkGetStatistics);
         EXPECT_EQ(session->CloseConnection(), 0);
         EXPECT_EQ(session->Messages().BeepCount(), 1);
         session.reset();
@@ -318,7 +318,7 @@ TEST(TavConnection, RecordsAreNumberedFromOneAndTheNumberWrapsAfter65535)
         ASSERT_TRUE(session.Exchange(
             [&] {
                 return TavLineTraceControlEnable(session.Device(), session.Registration(), session.ConnectionId(),
-                                                 tav::kTraceMaskAll);
+                                                 protocol::kTraceMaskAll);
             },
             answer));
         ASSERT_TRUE(session.WaitForRecords(kRecords));
@@ -337,7 +337,7 @@ TEST(TavConnection, RecordsAreNumberedFromOneAndTheNumberWrapsAfter65535)
     ASSERT_TRUE(session.Exchange(
         [&] {
             return TavLineTraceControlEnable(session.Device(), session.Registration(), session.ConnectionId(),
-                                             tav::kTraceMaskAll);
+                                             protocol::kTraceMaskAll);
         },
         answer));
     ASSERT_TRUE(session.WaitForRecords(1));
@@ -366,13 +366,13 @@ TEST(TavConnection, CaptureRecordsCarryTheEventsByteForByte)
         {"the fifth record, a 3-octet frame",
          AsciiRecord("lead", At(0)),
          frames,
-         tav::kTraceMaskDChannel,
+         protocol::kTraceMaskDChannel,
          {{}, {}, {}, {},
           Hex("1F 00 00 00  03 00  05 00  00 00 00 00  00 01  00 00  00 01 00 00  03 00 00 00  02 01 7F  1F 00 00 00")}},
         {"an ASCII line and a layer-1 state",
          FrameRecord(0, Hex("02 01 7F"), At(0)),
          {AsciiRecord("0123456789", line1), Layer1Record(4, 2, b2line3)},
-         tav::kTraceMaskAscii | tav::kTraceMaskLayer1,
+         protocol::kTraceMaskAscii | protocol::kTraceMaskLayer1,
          {Hex("22 00 00 00  01 00  01 00  00 00 00 00  00 01  00 00  0A 00 00 00  30 31 32 33 34 35 36 37 38 39"
               "  22 00 00 00"),
           Hex("18 00 00 00  07 00  02 00  00 00 00 00  02 03  00 00  04 02 00 00  18 00 00 00")}},

@@ -2,7 +2,7 @@
 
 #include "tests/service/ServiceTestSupport.h"
 
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/Thread.h"
 #include "platform/Timeouts.h"
-#include "service/TavProtocol.h"
+#include "protocol/TavProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ const std::string kTimedOutText = "The application has timed out.\n Turn the com
 
 Bytes Block(std::uint32_t operation, std::uint32_t registration)
 {
-    Bytes block(tav::kRequestSize, 0);
-    WriteLe32(block.data() + tav::kReqOffOperation, operation);
-    WriteLe32(block.data() + tav::kReqOffRegistration, registration);
+    Bytes block(protocol::kRequestSize, 0);
+    WriteLe32(block.data() + protocol::kReqOffOperation, operation);
+    WriteLe32(block.data() + protocol::kReqOffRegistration, registration);
     return block;
 }
 
@@ -58,12 +58,12 @@ Bytes Utf16(std::string_view text)
 Bytes WriteBlock(std::uint32_t registration, std::uint32_t connection, std::uint16_t headerLength,
                  const Bytes& message)
 {
-    Bytes block = Block(tav::kOpWrite, registration);
-    Put32(block, tav::kWriteOffConnection, connection);
-    Put16(block, tav::kWriteOffHeaderLength, headerLength);
-    Put16(block, tav::kWriteOffDataLength, static_cast<std::uint16_t>(message.size() - headerLength));
-    block[tav::kWriteOffClass] = 2;
-    PutBytes(block, tav::kWriteOffMessage, message);
+    Bytes block = Block(protocol::kOpWrite, registration);
+    Put32(block, protocol::kWriteOffConnection, connection);
+    Put16(block, protocol::kWriteOffHeaderLength, headerLength);
+    Put16(block, protocol::kWriteOffDataLength, static_cast<std::uint16_t>(message.size() - headerLength));
+    block[protocol::kWriteOffClass] = 2;
+    PutBytes(block, protocol::kWriteOffMessage, message);
     return block;
 }
 
@@ -75,19 +75,19 @@ TEST(TavRequests, EachOperationReachesTheDriverAsItsWholeBlock)
     const std::uint32_t registration = session.Registration();
     const std::uint32_t connection = session.ConnectionId();
 
-    Bytes open = Block(tav::kOpOpen, registration);
-    PutBytes(open, tav::kOpenOffName, Utf16("FennTav Adapter 1"));
-    Bytes read = Block(tav::kOpRead, registration);
-    Put32(read, tav::kReadOffConnection, connection);
-    Bytes close = Block(tav::kOpClose, registration);
-    Put32(close, tav::kCloseOffConnection, connection);
+    Bytes open = Block(protocol::kOpOpen, registration);
+    PutBytes(open, protocol::kOpenOffName, Utf16("FennTav Adapter 1"));
+    Bytes read = Block(protocol::kOpRead, registration);
+    Put32(read, protocol::kReadOffConnection, connection);
+    Bytes close = Block(protocol::kOpClose, registration);
+    Put32(close, protocol::kCloseOffConnection, connection);
     const std::vector<Bytes> expected = {
-        Block(tav::kOpRegister, 0),
+        Block(protocol::kOpRegister, 0),
         open,
         WriteBlock(registration, connection, 12, Hex("01 00 01 00 01 00 00 00 00 00 00 00  00 00 04 00 02 00 00 00")),
         WriteBlock(registration, connection, 12, Hex("01 00 01 00 02 00 00 00 00 00 00 00")),
         close,
-        Block(tav::kOpUnregister, registration),
+        Block(protocol::kOpUnregister, registration),
     };
 
     std::vector<Bytes> others;
@@ -95,7 +95,7 @@ TEST(TavRequests, EachOperationReachesTheDriverAsItsWholeBlock)
     for (const driver::TapRecord& record : session.Tap().Records()) {
         EXPECT_EQ(record.controlCode, 0xCCCC2004u);
         EXPECT_EQ(record.outputSize, 332u);
-        if (record.Operation() == tav::kOpRead) {
+        if (record.Operation() == protocol::kOpRead) {
             EXPECT_EQ(record.block, read);
             ++reads;
         } else {
@@ -186,7 +186,7 @@ TEST(TavRegistration, PlatformAndDeviceFailures)
 TEST(TavRequests, AWriteTheDriverDoesNotCompleteTimesOutAndTheConnectionGoesOn)
 {
     DriverConfig config = FastConfig(ScenarioKind::Idle);
-    config.faults.stallWriteOpcode = tav::kOpLineZeroStatistics;
+    config.faults.stallWriteOpcode = protocol::kOpLineZeroStatistics;
     TavSession session(config);
     ASSERT_EQ(session.Open(), 0);
     platform::ScopedTimeoutScale fast(kTimeoutTestScale);
@@ -197,7 +197,7 @@ TEST(TavRequests, AWriteTheDriverDoesNotCompleteTimesOutAndTheConnectionGoesOn)
     Answer answer;
     ASSERT_TRUE(session.Exchange(
         [&] { return TavLineGetStatus(session.Device(), session.Registration(), session.ConnectionId()); }, answer));
-    EXPECT_EQ(answer.Type(), tav::kOpLineGetStatus);
+    EXPECT_EQ(answer.Type(), protocol::kOpLineGetStatus);
 }
 
 TEST(TavRequests, AStandingReadHasNoTimeLimit)
@@ -236,7 +236,7 @@ TEST(TavRequests, AMessageLongerThanAWriteCarriesIsRefusedUnsent)
                             message.data());
         },
         answer));
-    EXPECT_EQ(answer.Type(), tav::kOpLineGetStatus);
+    EXPECT_EQ(answer.Type(), protocol::kOpLineGetStatus);
     Bytes expected = WriteBlock(session.Registration(), session.ConnectionId(), 16, Bytes(message.begin(), message.end() - 1));
     EXPECT_EQ(session.Tap().Writes().back().block, expected);
 }
@@ -244,7 +244,7 @@ TEST(TavRequests, AMessageLongerThanAWriteCarriesIsRefusedUnsent)
 TEST(TavRequests, ReadHandsOutANewBufferAndRefusesAMessageLongerThanTheBlock)
 {
     DriverConfig config = FastConfig(ScenarioKind::Idle);
-    config.faults.oversizeAnswerOpcode = tav::kOpLineGetStatus;
+    config.faults.oversizeAnswerOpcode = protocol::kOpLineGetStatus;
     config.faults.failReadAt = 2;  // the monitor thread's second read: it ends, and the test reads itself
     TavSession session(config);
     ASSERT_EQ(session.Open(), 0);
@@ -267,9 +267,9 @@ TEST(TavRequests, ReadHandsOutANewBufferAndRefusesAMessageLongerThanTheBlock)
               0);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(headerLength, 16);
-    EXPECT_GE(dataLength, tav::kLinkStatusMinSize);
-    EXPECT_EQ(ReadLe32(message + tav::kMsgOffOpcode), tav::kOpLinkGetStatus);
-    EXPECT_EQ(ReadLe32(message + tav::kMsgOffAddressing), 0x211u);
+    EXPECT_GE(dataLength, protocol::kLinkStatusMinSize);
+    EXPECT_EQ(ReadLe32(message + protocol::kMsgOffOpcode), protocol::kOpLinkGetStatus);
+    EXPECT_EQ(ReadLe32(message + protocol::kMsgOffAddressing), 0x211u);
     std::free(message);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Thread.h"
 #include "platform/Timeouts.h"
+#include "protocol/TavProtocol.h"
 #include "tracefile/TraceFormat.h"
 #include "tracefile/TraceLogHeader.h"
 
@@ -13,12 +14,6 @@
 namespace tovik::test {
 
 using namespace tovik::driver;
-
-namespace {
-
-constexpr std::uint32_t kProgramAnswerTimeoutMs = 10000;
-
-}  // namespace
 
 DriverConfig FastConfig(ScenarioKind kind)
 {
@@ -114,7 +109,7 @@ int TavSession::Open()
 int TavSession::CloseConnection(std::uint32_t* closeResponse)
 {
     TavGsmClose(m_device, m_registration, m_connectionId, nullptr);
-    m_response.Wait(platform::ScaledTimeout(kProgramAnswerTimeoutMs));
+    m_response.Wait(platform::ScaledTimeout(protocol::kDriverTimeoutMs));
     m_response.Reset();
     m_acknowledge.Set();
     std::uint32_t response = 0xFFFFFFFFu;

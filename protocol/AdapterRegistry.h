@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tovik::tav {
+namespace tovik::protocol {
 
 inline constexpr std::string_view kNetworkCardsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\";
 inline constexpr std::string_view kVANumberValue = "VANumber";
@@ -34,4 +34,4 @@ inline constexpr std::uint32_t kSwitchNi1 = 5;
 inline constexpr std::uint32_t kSwitchAtt = 7;
 inline constexpr std::uint32_t kSwitchNti = 8;
 
-}  // namespace tovik::tav
+}  // namespace tovik::protocol

@@ -5,15 +5,16 @@
 // and the driver (the simulated one included) both take their numbers from here.
 //
 // All integers are little-endian. A read returns the message at offset 16 (at most 316 bytes); a
-// write carries a class byte at 16 and the message from 17 (at most 315 bytes).
+// write carries a class byte at 16 and the message from 17 (at most 315 bytes). The trace event
+// messages a read also returns are laid out by the trace log format (tracefile/TraceFormat.h),
+// whose record writers take them apart.
 
-#include "tracefile/TraceFormat.h"
-
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace tovik::tav {
+namespace tovik::protocol {
 
 // ---- Device and control request -------------------------------------------------------------
 
@@ -25,6 +26,11 @@ inline constexpr std::string_view kDeviceShortName = "FENNTAV";
 // Device type 0xCCCC, function 0x801, buffered, any access.
 inline constexpr std::uint32_t kControlCode = 0xCCCC2004u;
 inline constexpr std::size_t kRequestSize = 332;
+using RequestBlock = std::array<std::uint8_t, kRequestSize>;
+
+// The one time-out of the protocol: a request the driver has not completed, or a management
+// message it has not answered, within this is given up (scaled only by the platform's test factor).
+inline constexpr std::uint32_t kDriverTimeoutMs = 10000;
 
 enum Operation : std::uint32_t {
     kOpRegister = 1,
@@ -134,22 +140,6 @@ inline constexpr std::uint32_t kTraceMaskAscii = 8;
 inline constexpr std::uint32_t kTraceMaskLayer1 = 16;
 inline constexpr std::uint32_t kTraceMaskAll = kTraceMaskDChannel | kTraceMaskAscii | kTraceMaskLayer1;
 
-// Trace event messages: their types and the offsets the record writers read are the trace log
-// format's own; they are only named here again.
-using tracefile::kEventAscii;
-using tracefile::kEventDChannel;
-using tracefile::kEventDataStart;
-using tracefile::kEventHeaderSize;
-using tracefile::kEventLayer1;
-using tracefile::kEventOffChannel;
-using tracefile::kEventOffFlags;
-using tracefile::kEventOffMessageType;
-
-inline constexpr bool IsTraceEvent(std::uint32_t messageType)
-{
-    return messageType == kEventDChannel || messageType == kEventAscii || messageType == kEventLayer1;
-}
-
 // ---- Answer data blocks ---------------------------------------------------------------------
 
 // Line status block.
@@ -225,4 +215,4 @@ inline constexpr std::size_t kLinkStatsSize = 57;
 inline constexpr std::uint8_t kLinkTypeSignaling = '?';
 inline constexpr std::uint8_t kLinkTypeLapd = 'L';
 
-}  // namespace tovik::tav
+}  // namespace tovik::protocol
