@@ -226,7 +226,8 @@ std::vector<std::uint32_t> AdapterFixture::SentOperations() const
 {
     std::vector<std::uint32_t> operations;
     for (const driver::TapRecord& record : m_installed.driver->Tap().Records())
-        operations.push_back(record.Operation());
+        if (record.Operation() != protocol::kOpRead)
+            operations.push_back(record.Operation());
     return operations;
 }
 

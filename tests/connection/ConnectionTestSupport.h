@@ -129,6 +129,9 @@ public:
     std::vector<std::uint32_t> SentOpcodes() const;
     // The trace masks of the trace control requests sent.
     std::vector<std::uint32_t> SentTraceMasks() const;
+    // The operations of the requests sent, reads left out: the monitor thread issues its next
+    // read once an answer is acknowledged, at its own pace, so a read may land before or after
+    // any request of the window thread.
     std::vector<std::uint32_t> SentOperations() const;
 
 private:
