@@ -350,7 +350,7 @@ std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>>
     DriverSession session(config);
     EXPECT_TRUE(session.EnableTrace());
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>> events;
-    // Paced, ten seconds of line take a tenth of a second: the read waits up to ten (scaled) seconds.
+    // Paced, ten seconds of line take half a second: the read waits up to forty (scaled) seconds.
     while (auto message = session.Next(4 * protocol::kDriverTimeoutMs)) {
         auto event = AsTraceEvent(*message);
         EXPECT_TRUE(event);
@@ -363,8 +363,11 @@ std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint8_t>>>
 
 TEST(DriverPace, APacedLineCarriesTheSameEventsAsAFullSpeedOne)
 {
+    // Twenty times a real line's pace: ten seconds of line in half a second, and the line's first
+    // events come 25 ms after the opening, long after the trace is switched on even on a loaded
+    // machine (at a hundred times they came after 5 ms and were sometimes missed).
     auto fast = FirstSeconds(0);
-    auto paced = FirstSeconds(10000);
+    auto paced = FirstSeconds(2000);
     EXPECT_GT(fast.size(), 25u);
     EXPECT_EQ(paced, fast);
 }
