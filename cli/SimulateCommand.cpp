@@ -6,7 +6,7 @@
 #include "driver/FennTavDriver.h"
 #include "driver/SimEvent.h"
 #include "driver/TraceRecorder.h"
-#include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 #include "protocol/ManagementMessages.h"
 #include "tracefile/TraceFormat.h"
 
@@ -148,7 +148,7 @@ int TracedAdapter::Record(const CommandIo& io, driver::TraceRecorder& recorder, 
             return Fail(io, "reading the trace failed", error);
         if (!tracefile::IsTraceEvent(message.Type()))
             continue;
-        if (ReadLe32(message.bytes.data() + driver::kEventOffTime) >= end)
+        if (FieldReader(message.bytes).Le32(driver::kEventOffTime).value_or(0) >= end)
             return 0;
         if (!recorder.Append(message.bytes, message.dataLength) && recorder.Failed())
             return WriteFailure(io, "write", path);

@@ -1,10 +1,10 @@
 #include "connection/CLineStats.h"
 
-#include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 #include "platform/TextFormat.h"
 #include "protocol/TavProtocol.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 
 namespace tovik::connection {
@@ -17,9 +17,9 @@ constexpr std::string_view kLineTypeUText = "ISDN U Interface";
 constexpr std::string_view kLinkTypeSignalingText = "ISDN signaling";
 constexpr std::string_view kLinkTypeLapdText = "LAPD";
 
-constexpr std::uint32_t kTicksPerHour = 360000;
-constexpr std::uint32_t kTicksPerMinute = 6000;
-constexpr std::uint32_t kTicksPerSecond = 100;
+using protocol::kTicksPerSecond;
+constexpr std::uint32_t kTicksPerMinute = 60 * kTicksPerSecond;
+constexpr std::uint32_t kTicksPerHour = 60 * kTicksPerMinute;
 // The form's hours wrap at 99, not 100.
 constexpr std::uint32_t kHourWrap = 99;
 
@@ -37,12 +37,15 @@ std::string FormatCounter(std::uint32_t value)
     return platform::FormatText(kCounterFormat, static_cast<int>(value));
 }
 
-void CLineStats::CopyFrom(const std::uint8_t* block)
+void CLineStats::CopyFrom(std::span<const std::uint8_t> block)
 {
-    std::memcpy(m_header, block + protocol::kLineStatsOffHeader, sizeof(m_header));
-    m_nFirstValue = ReadLe32(block + protocol::kLineStatsOffFirstValue);
-    m_nLastChange = ReadLe32(block + protocol::kLineStatsOffLastChange);
-    m_cType = block[protocol::kLineStatsOffType];
+    const FieldReader fields(block);
+    const std::span<const std::uint8_t> header = fields.Bytes(protocol::kLineStatsOffHeader, sizeof(m_header));
+    std::fill(std::begin(m_header), std::end(m_header), std::uint8_t{0});
+    std::copy(header.begin(), header.end(), std::begin(m_header));
+    m_nFirstValue = fields.Le32(protocol::kLineStatsOffFirstValue).value_or(0);
+    m_nLastChange = fields.Le32(protocol::kLineStatsOffLastChange).value_or(0);
+    m_cType = fields.Octet(protocol::kLineStatsOffType).value_or(0);
 }
 
 std::string CLineStats::GetLineTypeText() const
@@ -59,23 +62,34 @@ std::string CLineStats::GetLastChangeText() const
     return FormatLastChange(m_nLastChange);
 }
 
-void CLinkStats::CopyFrom(const std::uint8_t* block)
+void CLinkStats::CopyFrom(std::span<const std::uint8_t> block)
 {
-    std::memcpy(m_header, block + protocol::kLinkStatsOffHeader, sizeof(m_header));
-    m_nFirstValue = ReadLe32(block + protocol::kLinkStatsOffFirstValue);
-    m_nLastChange = ReadLe32(block + protocol::kLinkStatsOffLastChange);
-    m_nMtu = ReadLe32(block + protocol::kLinkStatsOffMtu);
-    m_nInOctets = ReadLe32(block + protocol::kLinkStatsOffInOctets);
-    m_nInPackets = ReadLe32(block + protocol::kLinkStatsOffInPackets);
-    m_nInPacketTotal = ReadLe32(block + protocol::kLinkStatsOffInPacketTotal);
-    m_nInDiscards = ReadLe32(block + protocol::kLinkStatsOffInDiscards);
-    m_nInErrors = ReadLe32(block + protocol::kLinkStatsOffInErrors);
-    m_nOutOctets = ReadLe32(block + protocol::kLinkStatsOffOutOctets);
-    m_nOutPackets = ReadLe32(block + protocol::kLinkStatsOffOutPackets);
-    m_nOutPacketTotal = ReadLe32(block + protocol::kLinkStatsOffOutPacketTotal);
-    m_nOutDiscards = ReadLe32(block + protocol::kLinkStatsOffOutDiscards);
-    m_nOutErrors = ReadLe32(block + protocol::kLinkStatsOffOutErrors);
-    m_cType = block[protocol::kLinkStatsOffType];
+    const FieldReader fields(block);
+    const std::span<const std::uint8_t> header = fields.Bytes(protocol::kLinkStatsOffHeader, sizeof(m_header));
+    std::fill(std::begin(m_header), std::end(m_header), std::uint8_t{0});
+    std::copy(header.begin(), header.end(), std::begin(m_header));
+    struct Counter {
+        std::size_t offset;
+        std::uint32_t CLinkStats::*member;
+    };
+    static constexpr Counter kCounters[] = {
+        {protocol::kLinkStatsOffFirstValue, &CLinkStats::m_nFirstValue},
+        {protocol::kLinkStatsOffLastChange, &CLinkStats::m_nLastChange},
+        {protocol::kLinkStatsOffMtu, &CLinkStats::m_nMtu},
+        {protocol::kLinkStatsOffInOctets, &CLinkStats::m_nInOctets},
+        {protocol::kLinkStatsOffInPackets, &CLinkStats::m_nInPackets},
+        {protocol::kLinkStatsOffInPacketTotal, &CLinkStats::m_nInPacketTotal},
+        {protocol::kLinkStatsOffInDiscards, &CLinkStats::m_nInDiscards},
+        {protocol::kLinkStatsOffInErrors, &CLinkStats::m_nInErrors},
+        {protocol::kLinkStatsOffOutOctets, &CLinkStats::m_nOutOctets},
+        {protocol::kLinkStatsOffOutPackets, &CLinkStats::m_nOutPackets},
+        {protocol::kLinkStatsOffOutPacketTotal, &CLinkStats::m_nOutPacketTotal},
+        {protocol::kLinkStatsOffOutDiscards, &CLinkStats::m_nOutDiscards},
+        {protocol::kLinkStatsOffOutErrors, &CLinkStats::m_nOutErrors},
+    };
+    for (const Counter& counter : kCounters)
+        this->*counter.member = fields.Le32(counter.offset).value_or(0);
+    m_cType = fields.Octet(protocol::kLinkStatsOffType).value_or(0);
 }
 
 void CLinkStats::Clear()

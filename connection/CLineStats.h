@@ -4,6 +4,7 @@
 // field by field and checks nothing (the caller hands over the answer's data part).
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace tovik::connection {
@@ -12,8 +13,8 @@ class CLineStats {
 public:
     CLineStats() = default;
 
-    // The 17 bytes of a line statistics block.
-    void CopyFrom(const std::uint8_t* block);
+    // The 17 bytes of a line statistics block; a field the block does not hold reads as 0.
+    void CopyFrom(std::span<const std::uint8_t> block);
     void Clear() { *this = CLineStats(); }
 
     std::string GetLineTypeText() const;
@@ -29,8 +30,9 @@ class CLinkStats {
 public:
     explicit CLinkStats(int link) : m_nLink(link) {}
 
-    // The 57 bytes of a link statistics block; the link number stays.
-    void CopyFrom(const std::uint8_t* block);
+    // The 57 bytes of a link statistics block (a field it does not hold reads as 0); the link
+    // number stays.
+    void CopyFrom(std::span<const std::uint8_t> block);
     void Clear();
 
     std::string GetLinkTypeText() const;

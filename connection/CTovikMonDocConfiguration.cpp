@@ -6,6 +6,7 @@
 #include "connection/ConnectionTexts.h"
 #include "protocol/AdapterRegistry.h"
 #include "protocol/LineParameters.h"
+#include "protocol/TavProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -79,7 +80,7 @@ void CTovikMonDoc::ReadConfiguration()
             phone = FormatDirectoryNumber(number);
     };
     readTerminal(0, m_strSpid1, m_strPhone1);
-    if (m_nLinks == 2)
+    if (m_nLinks == protocol::kMaxLinks)
         readTerminal(1, m_strSpid2, m_strPhone2);
     parameters.Close();
 }

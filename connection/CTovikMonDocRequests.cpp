@@ -4,7 +4,7 @@
 #include "connection/CTovikMonDoc.h"
 
 #include "connection/ConnectionTexts.h"
-#include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 #include "platform/Timeouts.h"
 #include "protocol/TavProtocol.h"
 
@@ -163,8 +163,8 @@ CTovikMonDoc::RequestAnswer CTovikMonDoc::Exchange(const RequestTexts& texts, st
     const std::uint8_t* data = nullptr;
     std::size_t length = 0;
     if (exchange.response) {
-        if (exchange.headerLength >= protocol::kMsgOffStatus + 4)
-            status = ReadLe32(exchange.response + protocol::kMsgOffStatus);
+        const FieldReader header(std::span(exchange.response, exchange.headerLength));
+        status = header.Le32(protocol::kMsgOffStatus).value_or(0);
         data = exchange.response + exchange.headerLength;
         length = exchange.dataLength;
     }
@@ -250,7 +250,7 @@ bool CTovikMonDoc::GetLineStatistics(std::string& failure)
     if (!answer.Answered())
         return false;
     // Copied with a bad status too.
-    m_pLineStats->CopyFrom(answer.Block<protocol::kLineStatsSize>().data());
+    m_pLineStats->CopyFrom(answer.Block<protocol::kLineStatsSize>());
     return answer.Succeeded();
 }
 
@@ -278,9 +278,9 @@ bool CTovikMonDoc::GetLinkStatistics(std::string& failure, int link)
     }
     const auto block = answer.Block<protocol::kLinkStatsSize>();
     if (link == 1)
-        m_pLinkStats1->CopyFrom(block.data());
+        m_pLinkStats1->CopyFrom(block);
     else if (link == 2)
-        m_pLinkStats2->CopyFrom(block.data());
+        m_pLinkStats2->CopyFrom(block);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "driver/Answers.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 
 namespace tovik::driver {
 
@@ -9,20 +10,20 @@ std::optional<ManagementMessage> ParseManagementMessage(std::span<const std::uin
 {
     if (headerLength > message.size() || headerLength < protocol::kGsmHeaderSize)
         return std::nullopt;
-    const std::uint8_t* p = message.data();
+    const FieldReader header(message.first(headerLength));
     ManagementMessage parsed;
-    parsed.module = ReadLe16(p + protocol::kMsgOffModule);
-    parsed.opcode = ReadLe32(p + protocol::kMsgOffOpcode);
+    parsed.module = header.Le16(protocol::kMsgOffModule).value_or(0);
+    parsed.opcode = header.Le32(protocol::kMsgOffOpcode).value_or(0);
     parsed.header = message.first(headerLength);
     parsed.data = message.subspan(headerLength);
     if (parsed.module == protocol::kModuleGsm)
         return parsed;
     if (parsed.module != protocol::kModuleLine || headerLength < protocol::kLineHeaderSize)
         return std::nullopt;
-    parsed.addressing = ReadLe32(p + protocol::kMsgOffAddressing);
-    parsed.link = (parsed.addressing >> protocol::kAddressingLinkShift) & 0xFF;
+    parsed.addressing = header.Le32(protocol::kMsgOffAddressing).value_or(0);
+    parsed.link = (parsed.addressing >> protocol::kAddressingLinkShift) & protocol::kAddressingLinkMask;
     if (headerLength >= protocol::kTraceControlHeaderSize)
-        parsed.traceMask = ReadLe32(p + protocol::kMsgOffTraceMask);
+        parsed.traceMask = header.Le32(protocol::kMsgOffTraceMask).value_or(0);
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 #include "driver/DriverClient.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 #include "platform/Timeouts.h"
 #include "protocol/AdapterName.h"
 #include "protocol/RequestBlock.h"
@@ -14,20 +15,17 @@ using platform::ErrorCode;
 
 std::uint32_t ReadMessage::Type() const
 {
-    return bytes.size() >= protocol::kMsgOffOpcode + 4 ? ReadLe32(bytes.data() + protocol::kMsgOffOpcode) : 0;
+    return FieldReader(bytes).Le32(protocol::kMsgOffOpcode).value_or(0);
 }
 
 std::uint32_t ReadMessage::Status() const
 {
-    return bytes.size() >= protocol::kMsgOffStatus + 4 ? ReadLe32(bytes.data() + protocol::kMsgOffStatus) : 0;
+    return FieldReader(bytes).Le32(protocol::kMsgOffStatus).value_or(0);
 }
 
 std::span<const std::uint8_t> ReadMessage::Data() const
 {
-    if (headerLength >= bytes.size())
-        return {};
-    std::size_t length = std::min<std::size_t>(dataLength, bytes.size() - headerLength);
-    return std::span<const std::uint8_t>(bytes.data() + headerLength, length);
+    return FieldReader(bytes).Bytes(headerLength, dataLength);
 }
 
 // ---- DriverClient ---------------------------------------------------------------------------
@@ -64,13 +62,13 @@ ErrorCode DriverClient::Register(std::uint32_t& registration, std::vector<std::s
     ErrorCode error = Request(block);
     if (error)
         return error;
-    m_registration = registration = ReadLe32(block.data() + protocol::kReqOffRegistration);
-    std::uint32_t count = ReadLe32(block.data() + protocol::kRegisterOffAdapterCount);
+    const FieldReader answer(block);
+    m_registration = registration = answer.Le32(protocol::kReqOffRegistration).value_or(0);
+    std::uint32_t count = answer.Le32(protocol::kRegisterOffAdapterCount).value_or(0);
     names.clear();
     for (std::uint32_t i = 0; i < count && i < protocol::kNameSlotCount; ++i)
         names.push_back(protocol::NameSlotText(
-            std::span<const std::uint8_t>(block.data() + protocol::kRegisterOffNames + i * protocol::kNameSlotSize,
-                                          protocol::kNameSlotSize)));
+            answer.Bytes(protocol::kRegisterOffNames + i * protocol::kNameSlotSize, protocol::kNameSlotSize)));
     return error;
 }
 
@@ -81,8 +79,9 @@ ErrorCode DriverClient::OpenAdapter(std::string_view name, std::uint32_t& connec
     ErrorCode error = Request(block);
     if (error)
         return error;
-    connection = ReadLe32(block.data() + protocol::kOpenOffConnection);
-    response = ReadLe32(block.data() + protocol::kOpenOffResponse);
+    const FieldReader answer(block);
+    connection = answer.Le32(protocol::kOpenOffConnection).value_or(0);
+    response = answer.Le32(protocol::kOpenOffResponse).value_or(0);
     return error;
 }
 
@@ -91,7 +90,7 @@ ErrorCode DriverClient::CloseAdapter(std::uint32_t connection, std::uint32_t& re
     RequestBlock block = protocol::NewRequestBlock(protocol::kOpClose, m_registration);
     WriteLe32(block.data() + protocol::kCloseOffConnection, connection);
     ErrorCode error = Request(block);
-    response = ReadLe32(block.data() + protocol::kCloseOffResponse);
+    response = FieldReader(block).Le32(protocol::kCloseOffResponse).value_or(0);
     return error;
 }
 
@@ -134,11 +133,12 @@ ErrorCode DriverClient::PendingRead::Wait(ReadMessage& message, std::uint32_t ti
     ErrorCode error = m_handle.Result(m_record);
     if (error)
         return error;
-    message.headerLength = ReadLe16(m_block.data() + protocol::kReadOffHeaderLength);
-    message.dataLength = ReadLe16(m_block.data() + protocol::kReadOffDataLength);
-    std::size_t length = std::min<std::size_t>(std::size_t{message.headerLength} + message.dataLength,
-                                               protocol::kMaxReadMessage);
-    message.bytes.assign(m_block.begin() + protocol::kReadOffMessage, m_block.begin() + protocol::kReadOffMessage + length);
+    const FieldReader answer(m_block);
+    message.headerLength = answer.Le16(protocol::kReadOffHeaderLength).value_or(0);
+    message.dataLength = answer.Le16(protocol::kReadOffDataLength).value_or(0);
+    std::span<const std::uint8_t> carried =
+        answer.Bytes(protocol::kReadOffMessage, std::size_t{message.headerLength} + message.dataLength);
+    message.bytes.assign(carried.begin(), carried.end());
     return error;
 }
 

@@ -4,6 +4,7 @@
 // registry (LoadDriverConfig) or built directly by tests.
 
 #include "protocol/AdapterRegistry.h"
+#include "protocol/TavProtocol.h"
 
 #include <cstdint>
 #include <string>
@@ -27,9 +28,11 @@ struct LineConfig {
     std::uint32_t switchStyle = kSwitchNi1;
     std::uint32_t logicalTerminals = 2;
     std::uint32_t terminalManagement = 0;
-    TerminalConfig terminals[2] = {{"40855512340101", "4085551234"}, {"40855512350101", "4085551235"}};
+    TerminalConfig terminals[protocol::kMaxLinks] = {{"40855512340101", "4085551234"},
+                                                     {"40855512350101", "4085551235"}};
 
-    unsigned ConfiguredLinks() const { return logicalTerminals == 2 ? 2u : 1u; }
+    // Two logical terminals when the setup says so, else one.
+    unsigned ConfiguredLinks() const { return logicalTerminals == protocol::kMaxLinks ? protocol::kMaxLinks : 1u; }
     // Terminals announce their SPID once their data link is up (and get an endpoint identifier).
     bool UsesSpidProcedure() const
     {

@@ -1,20 +1,18 @@
 #include "driver/DriverTap.h"
 
-#include "platform/ByteOrder.h"
-
-#include <algorithm>
+#include "platform/FieldReader.h"
 
 namespace tovik::driver {
 namespace {
 
 std::uint32_t Word32(const std::vector<std::uint8_t>& block, std::size_t offset)
 {
-    return block.size() >= offset + 4 ? ReadLe32(block.data() + offset) : 0;
+    return FieldReader(block).Le32(offset).value_or(0);
 }
 
 std::uint16_t Word16(const std::vector<std::uint8_t>& block, std::size_t offset)
 {
-    return block.size() >= offset + 2 ? ReadLe16(block.data() + offset) : 0;
+    return FieldReader(block).Le16(offset).value_or(0);
 }
 
 }  // namespace
@@ -46,16 +44,12 @@ std::uint16_t TapRecord::DataLength() const
 
 std::uint8_t TapRecord::WriteClass() const
 {
-    return block.size() > protocol::kWriteOffClass ? block[protocol::kWriteOffClass] : 0;
+    return FieldReader(block).Octet(protocol::kWriteOffClass).value_or(0);
 }
 
 std::span<const std::uint8_t> TapRecord::Message() const
 {
-    if (block.size() <= protocol::kWriteOffMessage)
-        return {};
-    std::size_t length = std::min<std::size_t>(std::size_t{HeaderLength()} + DataLength(),
-                                               block.size() - protocol::kWriteOffMessage);
-    return std::span<const std::uint8_t>(block.data() + protocol::kWriteOffMessage, length);
+    return FieldReader(block).Bytes(protocol::kWriteOffMessage, std::size_t{HeaderLength()} + DataLength());
 }
 
 void DriverTap::SetRecording(bool on)

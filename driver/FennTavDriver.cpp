@@ -5,6 +5,7 @@
 #include "driver/TraceReplay.h"
 #include "driver/TrafficScenario.h"
 #include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,14 @@ constexpr int kFastBatch = 256;
 constexpr auto kLongestSleep = std::chrono::milliseconds(500);
 constexpr std::uint32_t kLineStartTick = 50;
 constexpr std::uint32_t kStallEveryWrite = 0xFFFFFFFFu;
+// The pace of a real line, in percent of line time per real time.
+constexpr std::int64_t kRealPacePercent = 100;
+
+// A 32-bit field of the request's block; 0 when the buffer does not hold it.
+std::uint32_t RequestField(const std::shared_ptr<platform::DeviceRequest>& request, std::size_t offset)
+{
+    return FieldReader(request->Buffer()).Le32(offset).value_or(0);
+}
 
 bool Matches(std::uint32_t selector, std::uint32_t opcode)
 {
@@ -222,11 +231,11 @@ FennTavDriver::Clock::time_point FennTavDriver::Advance(Clock::time_point now)
                 wake = now;
             continue;
         }
-        std::int64_t speed = m_config.speedPercent == 0 ? 100 : m_config.speedPercent;
-        a.creditMicros += elapsed * speed / 100;
-        std::int64_t ticks = a.creditMicros / 10000;
+        std::int64_t speed = m_config.speedPercent == 0 ? kRealPacePercent : m_config.speedPercent;
+        a.creditMicros += elapsed * speed / kRealPacePercent;
+        std::int64_t ticks = a.creditMicros / kMicrosPerTick;
         a.tick += static_cast<std::uint32_t>(ticks);
-        a.creditMicros -= ticks * 10000;
+        a.creditMicros -= ticks * kMicrosPerTick;
         a.model->SetTime(a.tick);
         if (!a.source)
             continue;
@@ -237,8 +246,8 @@ FennTavDriver::Clock::time_point FennTavDriver::Advance(Clock::time_point now)
             event = a.source->Peek();
         }
         if (event) {
-            std::int64_t simMicros = std::int64_t{event->tick - a.tick} * 10000 - a.creditMicros;
-            wake = std::min(wake, now + std::chrono::microseconds(simMicros * 100 / speed + 1));
+            std::int64_t simMicros = std::int64_t{event->tick - a.tick} * kMicrosPerTick - a.creditMicros;
+            wake = std::min(wake, now + std::chrono::microseconds(simMicros * kRealPacePercent / speed + 1));
         }
     }
     return wake;
@@ -310,7 +319,7 @@ void FennTavDriver::Finish(const RequestPtr& request, ErrorCode error)
 
 FennTavDriver::Registration* FennTavDriver::FindRegistration(const RequestPtr& request)
 {
-    std::uint32_t value = ReadLe32(request->Buffer().data() + protocol::kReqOffRegistration);
+    std::uint32_t value = RequestField(request, protocol::kReqOffRegistration);
     auto it = m_registrations.find(value);
     if (it == m_registrations.end() || it->second.handle != request->Handle())
         return nullptr;
@@ -321,9 +330,8 @@ FennTavDriver::Connection* FennTavDriver::FindConnection(const RequestPtr& reque
 {
     if (!FindRegistration(request))
         return nullptr;
-    const std::uint8_t* block = request->Buffer().data();
-    auto it = m_connections.find(ReadLe32(block + connectionOffset));
-    if (it == m_connections.end() || it->second.registration != ReadLe32(block + protocol::kReqOffRegistration))
+    auto it = m_connections.find(RequestField(request, connectionOffset));
+    if (it == m_connections.end() || it->second.registration != RequestField(request, protocol::kReqOffRegistration))
         return nullptr;
     return &it->second;
 }
@@ -340,7 +348,7 @@ void FennTavDriver::Handle(const RequestPtr& request)
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    switch (ReadLe32(request->Buffer().data() + protocol::kReqOffOperation)) {
+    switch (RequestField(request, protocol::kReqOffOperation)) {
     case protocol::kOpRegister: HandleRegister(request); break;
     case protocol::kOpOpen: HandleOpen(request); break;
     case protocol::kOpClose: HandleClose(request); break;
@@ -372,8 +380,8 @@ void FennTavDriver::HandleOpen(const RequestPtr& request)
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    std::uint8_t* block = request->Buffer().data();
-    std::string name = protocol::NameSlotText(std::span<const std::uint8_t>(block + protocol::kOpenOffName, protocol::kNameSlotSize));
+    std::string name =
+        protocol::NameSlotText(FieldReader(request->Buffer()).Bytes(protocol::kOpenOffName, protocol::kNameSlotSize));
     std::uint32_t response = kOpenResponseNoSuchAdapter;
     std::uint32_t id = 0;
     for (unsigned i = 0; i < m_adapters.size() && i < protocol::kNameSlotCount; ++i) {
@@ -387,12 +395,13 @@ void FennTavDriver::HandleOpen(const RequestPtr& request)
         id = m_nextConnection++;
         Connection connection;
         connection.id = id;
-        connection.registration = ReadLe32(block + protocol::kReqOffRegistration);
+        connection.registration = RequestField(request, protocol::kReqOffRegistration);
         connection.adapter = i;
         m_connections.emplace(id, std::move(connection));
         response = 0;
         break;
     }
+    std::uint8_t* block = request->Buffer().data();
     WriteLe32(block + protocol::kOpenOffConnection, id);
     WriteLe32(block + protocol::kOpenOffResponse, response);
     Finish(request, platform::kErrorSuccess);
@@ -419,7 +428,7 @@ void FennTavDriver::HandleUnregister(const RequestPtr& request)
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    std::uint32_t value = ReadLe32(request->Buffer().data() + protocol::kReqOffRegistration);
+    std::uint32_t value = RequestField(request, protocol::kReqOffRegistration);
     std::vector<std::uint32_t> connections;
     for (const auto& [id, connection] : m_connections)
         if (connection.registration == value)
@@ -461,16 +470,15 @@ void FennTavDriver::HandleWrite(const RequestPtr& request)
         Finish(request, platform::kErrorInvalidHandle);
         return;
     }
-    const std::uint8_t* block = request->Buffer().data();
-    std::uint16_t headerLength = ReadLe16(block + protocol::kWriteOffHeaderLength);
-    std::uint16_t dataLength = ReadLe16(block + protocol::kWriteOffDataLength);
+    const FieldReader block(request->Buffer());
+    std::uint16_t headerLength = block.Le16(protocol::kWriteOffHeaderLength).value_or(0);
+    std::uint16_t dataLength = block.Le16(protocol::kWriteOffDataLength).value_or(0);
     std::size_t length = std::size_t{headerLength} + dataLength;
-    if (length > protocol::kMaxWriteMessage || block[protocol::kWriteOffClass] != protocol::kWriteClassManagement) {
+    if (length > protocol::kMaxWriteMessage || block.Octet(protocol::kWriteOffClass) != protocol::kWriteClassManagement) {
         Finish(request, platform::kErrorInvalidParameter);
         return;
     }
-    auto message = ParseManagementMessage(std::span<const std::uint8_t>(block + protocol::kWriteOffMessage, length),
-                                          headerLength);
+    auto message = ParseManagementMessage(block.Bytes(protocol::kWriteOffMessage, length), headerLength);
     if (!message) {
         Finish(request, platform::kErrorInvalidParameter);
         return;
@@ -531,11 +539,11 @@ void FennTavDriver::HandleManagement(Connection& connection, const ManagementMes
 std::uint32_t FennTavDriver::LineRequest(Connection& connection, const ManagementMessage& message,
                                          std::vector<std::uint8_t>& data)
 {
-    if ((message.addressing & 0xFF) != protocol::kAddressingBase)
+    if ((message.addressing & protocol::kAddressingBaseMask) != protocol::kAddressingBase)
         return kStatusBadParameter;
     Adapter& adapter = m_adapters[connection.adapter];
     LineModel& model = *adapter.model;
-    bool linkValid = message.link == 1 || message.link == 2;
+    bool linkValid = message.link >= 1 && message.link <= protocol::kMaxLinks;
     auto put = [&data](const auto& block) { data.assign(block.begin(), block.end()); };
     switch (message.opcode) {
     case protocol::kOpLineGetStatus: put(model.LineStatusBlock()); return protocol::kStatusSuccess;
@@ -564,11 +572,13 @@ std::uint32_t FennTavDriver::LineRequest(Connection& connection, const Managemen
         if (adapter.source)
             adapter.source->LineEnable(adapter.tick);
         return protocol::kStatusSuccess;
-    case protocol::kOpLineSetConfig:
-        if (message.data.size() < protocol::kLineConfigDataSize)
+    case protocol::kOpLineSetConfig: {
+        std::optional<std::uint32_t> word = FieldReader(message.data).Le32(0);
+        if (!word)
             return kStatusBadParameter;
-        adapter.lineConfig = ReadLe32(message.data.data()) & 0xFFFF;
+        adapter.lineConfig = *word & protocol::kLineConfigValueMask;
         return protocol::kStatusSuccess;
+    }
     case protocol::kOpLinkSetConfig: {
         if (!linkValid)
             return kStatusBadLink;

@@ -87,7 +87,7 @@ private:
         std::int64_t creditMicros = 0;  // adapter time run beyond tick, in microseconds
         Clock::time_point lastReal;
         std::uint32_t lineConfig = 0;
-        std::string linkTexts[2][2];
+        std::string linkTexts[protocol::kMaxLinks][2];  // first and second text of each link
     };
     struct Registration {
         platform::DeviceHandleId handle = 0;

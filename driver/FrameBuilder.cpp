@@ -2,14 +2,16 @@
 
 namespace tovik::driver {
 
+using namespace protocol::lapd;
+
 std::uint8_t AddressOctet0(std::uint8_t sapi, bool crBit)
 {
-    return static_cast<std::uint8_t>(((sapi & 0x3F) << 2) | (crBit ? 0x02 : 0x00));
+    return static_cast<std::uint8_t>(((sapi & kSapiValueMask) << kSapiShift) | (crBit ? kCommandResponseBit : 0));
 }
 
 std::uint8_t AddressOctet1(std::uint8_t tei)
 {
-    return static_cast<std::uint8_t>(((tei & 0x7F) << 1) | 0x01);
+    return static_cast<std::uint8_t>(((tei & kTeiValueMask) << kTeiShift) | kAddressEndBit);
 }
 
 namespace {
@@ -32,6 +34,13 @@ std::vector<std::uint8_t> Octets(std::initializer_list<std::uint8_t> head, std::
     return Octets(head, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// N(S) or N(R) in its octet, with the P/F bit for N(R).
+std::uint8_t SequenceOctet(unsigned sequence, bool pollFinal)
+{
+    return static_cast<std::uint8_t>(((sequence & kSequenceValueMask) << kSequenceShift) |
+                                     (pollFinal ? kSequencePollFinalBit : 0));
+}
+
 }  // namespace
 
 bool CrBit(Side sender, bool command)
@@ -42,9 +51,8 @@ bool CrBit(Side sender, bool command)
 std::vector<std::uint8_t> BuildIFrame(Side sender, std::uint8_t sapi, std::uint8_t tei, unsigned ns, unsigned nr,
                                       bool poll, std::span<const std::uint8_t> layer3)
 {
-    return Octets({AddressOctet0(sapi, CrBit(sender, true)), AddressOctet1(tei),
-                   static_cast<std::uint8_t>((ns & 0x7F) << 1),
-                   static_cast<std::uint8_t>(((nr & 0x7F) << 1) | (poll ? 1 : 0))},
+    return Octets({AddressOctet0(sapi, CrBit(sender, true)), AddressOctet1(tei), SequenceOctet(ns, false),
+                   SequenceOctet(nr, poll)},
                   layer3);
 }
 
@@ -52,33 +60,37 @@ std::vector<std::uint8_t> BuildSFrame(Side sender, bool command, std::uint8_t sa
                                       SupervisoryType type, unsigned nr, bool pollFinal)
 {
     return {AddressOctet0(sapi, CrBit(sender, command)), AddressOctet1(tei),
-            static_cast<std::uint8_t>(0x01 | (static_cast<unsigned>(type) << 2)),
-            static_cast<std::uint8_t>(((nr & 0x7F) << 1) | (pollFinal ? 1 : 0))};
+            static_cast<std::uint8_t>(kSupervisoryFormat | (static_cast<unsigned>(type) << kSupervisoryFunctionShift)),
+            SequenceOctet(nr, pollFinal)};
 }
 
 std::vector<std::uint8_t> BuildUFrame(Side sender, bool command, std::uint8_t sapi, std::uint8_t tei,
                                       UnnumberedType type, bool pollFinal, std::span<const std::uint8_t> info)
 {
     return Octets({AddressOctet0(sapi, CrBit(sender, command)), AddressOctet1(tei),
-                   static_cast<std::uint8_t>(static_cast<std::uint8_t>(type) | (pollFinal ? kPollFinalBitU : 0))},
+                   static_cast<std::uint8_t>(static_cast<std::uint8_t>(type) | (pollFinal ? kUnnumberedPollFinalBit : 0))},
                   info);
 }
 
 std::vector<std::uint8_t> BuildTeiManagement(Side sender, TeiMessage message, std::uint16_t ri, std::uint8_t ai)
 {
-    const std::uint8_t info[] = {kTeiManagementEntity, static_cast<std::uint8_t>(ri >> 8),
-                                 static_cast<std::uint8_t>(ri), static_cast<std::uint8_t>(message),
-                                 static_cast<std::uint8_t>((ai << 1) | 0x01)};
+    const std::uint8_t info[] = {kManagementEntity, static_cast<std::uint8_t>(ri / kTeiReferenceHighFactor),
+                                 static_cast<std::uint8_t>(ri % kTeiReferenceHighFactor),
+                                 static_cast<std::uint8_t>(message),
+                                 static_cast<std::uint8_t>((ai << kTeiActionShift) | kTeiActionEndBit)};
     return BuildUFrame(sender, true, kSapiManagement, kTeiBroadcast, UnnumberedType::UI, false, info);
 }
 
 Q931Message::Q931Message(MessageType type, std::uint8_t callReference, bool flag)
-    : m_bytes{kProtocolQ931, 0x01, static_cast<std::uint8_t>((flag ? 0x80 : 0x00) | (callReference & 0x7F)),
+    : m_bytes{kProtocolQ931, kBasicRateCallRefLength,
+              static_cast<std::uint8_t>((flag ? kCallRefFlagBit : 0) | (callReference & kCallRefValueMask)),
               static_cast<std::uint8_t>(type)}
 {
 }
 
-Q931Message::Q931Message(MessageType type) : m_bytes{kProtocolQ931, 0x00, static_cast<std::uint8_t>(type)} {}
+Q931Message::Q931Message(MessageType type) : m_bytes{kProtocolQ931, kDummyCallRefLength, static_cast<std::uint8_t>(type)}
+{
+}
 
 Q931Message& Q931Message::Add(std::uint8_t identifier, std::initializer_list<std::uint8_t> contents)
 {

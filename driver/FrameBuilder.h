@@ -5,6 +5,8 @@
 // responses the other way round. Call reference flag (Q.931 4.3): 0 in messages sent by the side
 // that allocated the call reference, 1 in those sent towards it.
 
+#include "protocol/LapdFrame.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -17,9 +19,9 @@ enum class Side : std::uint8_t { Te, Nt };
 
 inline constexpr Side Other(Side side) { return side == Side::Te ? Side::Nt : Side::Te; }
 
-inline constexpr std::uint8_t kSapiCallControl = 0;
-inline constexpr std::uint8_t kSapiManagement = 63;
-inline constexpr std::uint8_t kTeiBroadcast = 127;
+using protocol::lapd::kSapiCallControl;
+using protocol::lapd::kSapiManagement;
+using protocol::lapd::kTeiBroadcast;
 inline constexpr std::uint8_t kTeiFirstAutomatic = 64;
 
 enum class SupervisoryType : std::uint8_t { RR = 0, RNR = 1, REJ = 2 };
@@ -34,10 +36,8 @@ enum class UnnumberedType : std::uint8_t {
     FRMR = 0x87,
     XID = 0xAF,
 };
-inline constexpr std::uint8_t kPollFinalBitU = 0x10;
 
-// TEI management (Q.921 5.3): message types and the management entity identifier.
-inline constexpr std::uint8_t kTeiManagementEntity = 0x0F;
+// TEI management (Q.921 5.3): message types.
 enum class TeiMessage : std::uint8_t { Request = 1, Assigned = 2, Denied = 3, CheckRequest = 4, CheckResponse = 5,
                                        Remove = 6, Verify = 7 };
 inline constexpr std::uint8_t kTeiActionAny = 127;
@@ -59,6 +59,21 @@ std::vector<std::uint8_t> BuildTeiManagement(Side sender, TeiMessage message, st
 // ---- Q.931 ----------------------------------------------------------------------------------
 
 inline constexpr std::uint8_t kProtocolQ931 = 0x08;
+
+// Message header: protocol discriminator, call reference length octet, the call reference, then
+// the message type.
+inline constexpr std::size_t kQ931OffCallRefLength = 1;
+inline constexpr std::size_t kQ931OffCallRef = 2;
+inline constexpr std::size_t kQ931MinHeaderSize = 3;  // with the dummy call reference
+inline constexpr unsigned kCallRefLengthMask = 0x0F;
+inline constexpr std::uint8_t kBasicRateCallRefLength = 1;
+inline constexpr std::uint8_t kDummyCallRefLength = 0;
+inline constexpr unsigned kCallRefFlagBit = 0x80;
+inline constexpr unsigned kCallRefValueMask = 0x7F;
+inline constexpr unsigned kMessageTypeMask = 0x7F;
+// An information element whose identifier has this bit set is a single octet.
+inline constexpr unsigned kSingleOctetBit = 0x80;
+inline constexpr std::size_t kElementHeaderSize = 2;  // identifier and length
 
 enum class MessageType : std::uint8_t {
     Alerting = 0x01,

@@ -2,11 +2,14 @@
 
 #include "driver/FrameBuilder.h"
 #include "platform/ByteOrder.h"
+#include "protocol/LapdFrame.h"
+
+#include <optional>
 
 namespace tovik::driver {
+namespace lapd = protocol::lapd;
 namespace {
 
-constexpr std::uint8_t kFStateActivated = 7;
 constexpr std::uint8_t kNoTei = 127;
 
 bool IsEstablished(std::uint8_t layer2)
@@ -14,12 +17,68 @@ bool IsEstablished(std::uint8_t layer2)
     return layer2 == protocol::kL2MultipleFrameEstablished || layer2 == protocol::kL2TimerRecovery;
 }
 
+bool IsInformationFrame(std::uint8_t control)
+{
+    return (control & lapd::kInformationFormatMask) == 0;
+}
+
+bool IsSupervisoryFrame(std::uint8_t control)
+{
+    return (control & lapd::kFrameFormatMask) == lapd::kSupervisoryFormat;
+}
+
+bool IsUnnumberedInformation(std::uint8_t control)
+{
+    return (control & lapd::kPollFinalIgnoredMask) == lapd::kUnnumberedInformation;
+}
+
+// The link's counters: octets and frames each way, and the I frames among them.
+void CountFrame(LinkCounters& counters, bool fromTe, std::size_t size, bool information)
+{
+    if (fromTe) {
+        counters.outOctets += static_cast<std::uint32_t>(size);
+        ++counters.outPacketTotal;
+        if (information)
+            ++counters.outPackets;
+    } else {
+        counters.inOctets += static_cast<std::uint32_t>(size);
+        ++counters.inPacketTotal;
+        if (information)
+            ++counters.inPackets;
+    }
+}
+
+struct ElementsSeen {
+    bool spid = false;
+    bool endpointIdentifier = false;
+};
+
+// The information elements of a Q.931 message from at on, as far as the frame holds them.
+ElementsSeen SeeElements(const FieldReader& frame, std::size_t at)
+{
+    ElementsSeen seen;
+    while (at < frame.Size()) {
+        const std::uint8_t identifier = frame.Octet(at).value_or(0);
+        if (identifier & kSingleOctetBit) {
+            ++at;
+            continue;
+        }
+        const std::optional<std::uint8_t> length = frame.Octet(at + 1);
+        if (!length)
+            break;
+        seen.spid = seen.spid || identifier == kIeSpid;
+        seen.endpointIdentifier = seen.endpointIdentifier || identifier == kIeEndpointIdentifier;
+        at += kElementHeaderSize + *length;
+    }
+    return seen;
+}
+
 }  // namespace
 
 LineModel::LineModel(const LineConfig& config)
     : m_configuredLinks(config.ConfiguredLinks()), m_spidProcedure(config.UsesSpidProcedure())
 {
-    for (unsigned i = 0; i < kMaxLinks; ++i)
+    for (unsigned i = 0; i < protocol::kMaxLinks; ++i)
         m_spidConfigured[i] = !config.terminals[i].spid.empty();
 }
 
@@ -31,7 +90,7 @@ void LineModel::Observe(const SimEvent& event)
     case tracefile::kEventDChannel: ObserveFrame(event); break;
     case kInternalReceiveError:
     case kInternalReceiveDiscard:
-        if (!event.data.empty() && event.data[0] >= 1 && event.data[0] <= kMaxLinks) {
+        if (!event.data.empty() && event.data[0] >= 1 && event.data[0] <= protocol::kMaxLinks) {
             LinkCounters& counters = m_links[event.data[0] - 1].counters;
             ++(event.type == kInternalReceiveError ? counters.inErrors : counters.inDiscards);
         }
@@ -83,88 +142,91 @@ LinkView* LineModel::LinkForTei(int tei, bool adopt)
 
 void LineModel::ObserveFrame(const SimEvent& event)
 {
-    const std::uint8_t* f = event.data.data();
-    std::size_t size = event.data.size();
-    bool fromTe = event.FromTe();
+    const FieldReader frame(event.data);
+    const bool fromTe = event.FromTe();
     ++(fromTe ? m_framesOut : m_framesIn);
-    if (size < 3)
+    const std::optional<std::uint8_t> address0 = frame.Octet(lapd::kAddressOctet0);
+    const std::optional<std::uint8_t> address1 = frame.Octet(lapd::kAddressOctet1);
+    const std::optional<std::uint8_t> control = frame.Octet(lapd::kControlOctet);
+    if (!address0 || !address1 || !control)
         return;
-    int sapi = f[0] >> 2;
-    bool cr = (f[0] & 0x02) != 0;
-    bool command = fromTe ? !cr : cr;
-    int tei = f[1] >> 1;
-    std::uint8_t control = f[2];
-
+    const unsigned sapi = *address0 >> lapd::kSapiShift;
+    const unsigned tei = *address1 >> lapd::kTeiShift;
     if (sapi == kSapiManagement && tei == kTeiBroadcast) {
-        ObserveTeiManagement(fromTe, f, size);
+        ObserveTeiManagement(fromTe, frame);
         return;
     }
     if (tei == kTeiBroadcast) {
-        if (sapi == kSapiCallControl && (control & 0xEF) == 0x03)
+        if (sapi == kSapiCallControl && IsUnnumberedInformation(*control))
             for (unsigned i = 0; i < m_configuredLinks; ++i)
-                ObserveLayer3(m_links[i], fromTe, f, size, 3);
+                ObserveLayer3(m_links[i], fromTe, frame, lapd::kUnnumberedLayer3Offset);
         return;
     }
-    LinkView* link = LinkForTei(tei, sapi == kSapiCallControl);
+    LinkView* link = LinkForTei(static_cast<int>(tei), sapi == kSapiCallControl);
     if (!link)
         return;
-
-    LinkCounters& c = link->counters;
-    bool information = (control & 0x01) == 0;
-    if (fromTe) {
-        c.outOctets += static_cast<std::uint32_t>(size);
-        ++c.outPacketTotal;
-        if (information)
-            ++c.outPackets;
+    CountFrame(link->counters, fromTe, frame.Size(), IsInformationFrame(*control));
+    if (IsInformationFrame(*control)) {
+        ObserveInformationFrame(*link, fromTe, frame);
+    } else if (IsSupervisoryFrame(*control)) {
+        // The C/R bit is 1 in the network side's commands and 0 in the terminal side's.
+        const bool command = ((*address0 & lapd::kCommandResponseBit) != 0) != fromTe;
+        const std::optional<std::uint8_t> second = frame.Octet(lapd::kSecondControlOctet);
+        ObserveSupervisoryFrame(*link, fromTe, command, second && (*second & lapd::kSequencePollFinalBit) != 0);
     } else {
-        c.inOctets += static_cast<std::uint32_t>(size);
-        ++c.inPacketTotal;
-        if (information)
-            ++c.inPackets;
+        ObserveUnnumberedFrame(*link, fromTe, frame, *control);
     }
+}
 
-    if (information) {
-        if (!IsEstablished(link->layer2))
-            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
-        ObserveLayer3(*link, fromTe, f, size, 4);
-        return;
-    }
-    bool pollFinal = size > 3 && (f[3] & 0x01) != 0;
-    if ((control & 0x03) == 0x01) {
-        if (command && pollFinal && fromTe && link->layer2 == protocol::kL2MultipleFrameEstablished)
-            SetLayer2(*link, protocol::kL2TimerRecovery);
-        else if (!command && pollFinal && !fromTe && link->layer2 == protocol::kL2TimerRecovery)
-            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
-        else if (!IsEstablished(link->layer2))
-            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
-        return;
-    }
-    switch (static_cast<UnnumberedType>(control & 0xEF)) {
-    case UnnumberedType::SABME: SetLayer2(*link, protocol::kL2AwaitingEstablishment); break;
-    case UnnumberedType::DISC: SetLayer2(*link, protocol::kL2AwaitingRelease); break;
+void LineModel::ObserveInformationFrame(LinkView& link, bool fromTe, const FieldReader& frame)
+{
+    if (!IsEstablished(link.layer2))
+        SetLayer2(link, protocol::kL2MultipleFrameEstablished);
+    ObserveLayer3(link, fromTe, frame, lapd::kInformationLayer3Offset);
+}
+
+// A poll from the terminal side starts timer recovery; the network side's final answer ends it.
+void LineModel::ObserveSupervisoryFrame(LinkView& link, bool fromTe, bool command, bool pollFinal)
+{
+    if (command && pollFinal && fromTe && link.layer2 == protocol::kL2MultipleFrameEstablished)
+        SetLayer2(link, protocol::kL2TimerRecovery);
+    else if (!command && pollFinal && !fromTe && link.layer2 == protocol::kL2TimerRecovery)
+        SetLayer2(link, protocol::kL2MultipleFrameEstablished);
+    else if (!IsEstablished(link.layer2))
+        SetLayer2(link, protocol::kL2MultipleFrameEstablished);
+}
+
+void LineModel::ObserveUnnumberedFrame(LinkView& link, bool fromTe, const FieldReader& frame, std::uint8_t control)
+{
+    switch (static_cast<UnnumberedType>(control & lapd::kPollFinalIgnoredMask)) {
+    case UnnumberedType::SABME: SetLayer2(link, protocol::kL2AwaitingEstablishment); break;
+    case UnnumberedType::DISC: SetLayer2(link, protocol::kL2AwaitingRelease); break;
     case UnnumberedType::UA:
-        if (link->layer2 == protocol::kL2AwaitingEstablishment)
-            SetLayer2(*link, protocol::kL2MultipleFrameEstablished);
-        else if (link->layer2 == protocol::kL2AwaitingRelease)
-            SetLayer2(*link, protocol::kL2TeiAssigned);
+        if (link.layer2 == protocol::kL2AwaitingEstablishment)
+            SetLayer2(link, protocol::kL2MultipleFrameEstablished);
+        else if (link.layer2 == protocol::kL2AwaitingRelease)
+            SetLayer2(link, protocol::kL2TeiAssigned);
         break;
     case UnnumberedType::DM:
-        if (link->layer2 == protocol::kL2AwaitingEstablishment || link->layer2 == protocol::kL2AwaitingRelease ||
-            IsEstablished(link->layer2))
-            SetLayer2(*link, protocol::kL2TeiAssigned);
+        if (link.layer2 == protocol::kL2AwaitingEstablishment || link.layer2 == protocol::kL2AwaitingRelease ||
+            IsEstablished(link.layer2))
+            SetLayer2(link, protocol::kL2TeiAssigned);
         break;
-    case UnnumberedType::UI: ObserveLayer3(*link, fromTe, f, size, 3); break;
+    case UnnumberedType::UI: ObserveLayer3(link, fromTe, frame, lapd::kUnnumberedLayer3Offset); break;
     default: break;
     }
 }
 
-void LineModel::ObserveTeiManagement(bool fromTe, const std::uint8_t* f, std::size_t size)
+void LineModel::ObserveTeiManagement(bool fromTe, const FieldReader& frame)
 {
-    if (size < 8 || (f[2] & 0xEF) != 0x03 || f[3] != kTeiManagementEntity)
+    const std::optional<std::uint8_t> control = frame.Octet(lapd::kControlOctet);
+    if (frame.Size() < lapd::kTeiManagementFrameSize || !control || !IsUnnumberedInformation(*control) ||
+        frame.Octet(lapd::kManagementEntityOctet) != lapd::kManagementEntity)
         return;
-    int ri = f[4] * 256 + f[5];
-    int ai = f[7] >> 1;
-    switch (static_cast<TeiMessage>(f[6])) {
+    const int ri = frame.Octet(lapd::kTeiReferenceHighOctet).value_or(0) * lapd::kTeiReferenceHighFactor +
+                   frame.Octet(lapd::kTeiReferenceLowOctet).value_or(0);
+    const int ai = frame.Octet(lapd::kTeiActionOctet).value_or(0) >> lapd::kTeiActionShift;
+    switch (static_cast<TeiMessage>(frame.Octet(lapd::kTeiMessageTypeOctet).value_or(0))) {
     case TeiMessage::Request:
         if (!fromTe)
             return;
@@ -219,32 +281,19 @@ void LineModel::ObserveTeiManagement(bool fromTe, const std::uint8_t* f, std::si
     }
 }
 
-void LineModel::ObserveLayer3(LinkView& link, bool fromTe, const std::uint8_t* f, std::size_t size,
-                              std::size_t offset)
+void LineModel::ObserveLayer3(LinkView& link, bool fromTe, const FieldReader& frame, std::size_t offset)
 {
-    if (size < offset + 3 || f[offset] != kProtocolQ931)
+    if (!frame.Holds(offset, kQ931MinHeaderSize) || frame.Octet(offset) != kProtocolQ931)
         return;
-    std::size_t refLength = f[offset + 1] & 0x0F;
-    std::size_t typeAt = offset + 2 + refLength;
-    if (typeAt >= size || (f[typeAt] & 0x7F) != static_cast<std::uint8_t>(MessageType::Information))
+    const std::size_t refLength = frame.Octet(offset + kQ931OffCallRefLength).value_or(0) & kCallRefLengthMask;
+    const std::size_t typeAt = offset + kQ931OffCallRef + refLength;
+    const std::optional<std::uint8_t> type = frame.Octet(typeAt);
+    if (!type || (*type & kMessageTypeMask) != static_cast<std::uint8_t>(MessageType::Information))
         return;
-    bool hasSpid = false;
-    bool hasEndpoint = false;
-    for (std::size_t at = typeAt + 1; at < size;) {
-        std::uint8_t id = f[at];
-        if (id & 0x80) {
-            ++at;
-            continue;
-        }
-        if (at + 1 >= size)
-            break;
-        hasSpid = hasSpid || id == kIeSpid;
-        hasEndpoint = hasEndpoint || id == kIeEndpointIdentifier;
-        at += 2 + f[at + 1];
-    }
-    if (fromTe && hasSpid)
+    const ElementsSeen seen = SeeElements(frame, typeAt + 1);
+    if (fromTe && seen.spid)
         SetLayer3(link, link.layer3 == protocol::kL3InitPending ? protocol::kL3InitRetrying : protocol::kL3InitPending);
-    else if (!fromTe && hasEndpoint && link.tei >= 0)
+    else if (!fromTe && seen.endpointIdentifier && link.tei >= 0)
         SetLayer3(link, protocol::kL3Active);
 }
 
@@ -298,8 +347,8 @@ std::array<std::uint8_t, protocol::kLineStatusMinSize> LineModel::LineStatusBloc
 {
     std::array<std::uint8_t, protocol::kLineStatusMinSize> block{};
     block[protocol::kLineStatusOffCode] = m_statusCode;
-    block[1] = m_fState;
-    block[2] = static_cast<std::uint8_t>(m_configuredLinks);
+    block[protocol::kLineStatusOffFState] = m_fState;
+    block[protocol::kLineStatusOffLinks] = static_cast<std::uint8_t>(m_configuredLinks);
     block[protocol::kLineStatusOffReceive] = m_receive;
     block[protocol::kLineStatusOffTransmit] = m_transmit;
     return block;
@@ -309,8 +358,8 @@ std::array<std::uint8_t, protocol::kLinkStatusMinSize> LineModel::LinkStatusBloc
 {
     const LinkView& view = Link(link);
     std::array<std::uint8_t, protocol::kLinkStatusMinSize> block{};
-    block[0] = static_cast<std::uint8_t>(link);
-    block[1] = static_cast<std::uint8_t>(view.tei >= 0 ? view.tei : kNoTei);
+    block[protocol::kLinkStatusOffLink] = static_cast<std::uint8_t>(link);
+    block[protocol::kLinkStatusOffTei] = static_cast<std::uint8_t>(view.tei >= 0 ? view.tei : kNoTei);
     block[protocol::kLinkStatusOffLayer2] = view.layer2;
     block[protocol::kLinkStatusOffLayer3] = view.layer3;
     return block;
@@ -319,8 +368,8 @@ std::array<std::uint8_t, protocol::kLinkStatusMinSize> LineModel::LinkStatusBloc
 std::array<std::uint8_t, protocol::kLineStatsSize> LineModel::LineStatisticsBlock() const
 {
     std::array<std::uint8_t, protocol::kLineStatsSize> block{};
-    WriteLe32(block.data() + protocol::kLineStatsOffHeader, m_framesIn);
-    WriteLe32(block.data() + protocol::kLineStatsOffHeader + 4, m_framesOut);
+    WriteLe32(block.data() + protocol::kLineStatsOffFramesIn, m_framesIn);
+    WriteLe32(block.data() + protocol::kLineStatsOffFramesOut, m_framesOut);
     WriteLe32(block.data() + protocol::kLineStatsOffFirstValue, m_activations);
     WriteLe32(block.data() + protocol::kLineStatsOffLastChange, m_lineLastChange);
     block[protocol::kLineStatsOffType] = protocol::kLineTypeST;

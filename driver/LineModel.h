@@ -8,6 +8,7 @@
 
 #include "driver/DriverConfig.h"
 #include "driver/SimEvent.h"
+#include "platform/FieldReader.h"
 #include "protocol/TavProtocol.h"
 
 #include <array>
@@ -40,7 +41,6 @@ struct LinkView {
 
 class LineModel {
 public:
-    static constexpr unsigned kMaxLinks = 2;
     static constexpr std::uint32_t kMtu = 260;  // N201 of SAPI 0
 
     explicit LineModel(const LineConfig& config);
@@ -65,9 +65,12 @@ public:
 private:
     void ObserveLayer1(const SimEvent& event);
     void ObserveFrame(const SimEvent& event);
-    void ObserveTeiManagement(bool fromTe, const std::uint8_t* frame, std::size_t size);
-    void ObserveLayer3(LinkView& link, bool fromTe, const std::uint8_t* frame, std::size_t size,
-                       std::size_t offset);
+    void ObserveInformationFrame(LinkView& link, bool fromTe, const FieldReader& frame);
+    void ObserveSupervisoryFrame(LinkView& link, bool fromTe, bool command, bool pollFinal);
+    void ObserveUnnumberedFrame(LinkView& link, bool fromTe, const FieldReader& frame, std::uint8_t control);
+    void ObserveTeiManagement(bool fromTe, const FieldReader& frame);
+    // The Q.931 message from offset on: a terminal's SPID and the network's endpoint identifier.
+    void ObserveLayer3(LinkView& link, bool fromTe, const FieldReader& frame, std::size_t offset);
     LinkView* LinkForTei(int tei, bool adopt);
     void SetLayer2(LinkView& link, std::uint8_t state);
     void SetLayer3(LinkView& link, std::uint8_t state);
@@ -75,10 +78,10 @@ private:
 
     unsigned m_configuredLinks;
     bool m_spidProcedure;
-    std::array<bool, kMaxLinks> m_spidConfigured{};
+    std::array<bool, protocol::kMaxLinks> m_spidConfigured{};
     std::uint32_t m_now = 0;
 
-    std::uint8_t m_fState = 3;  // F3, deactivated
+    std::uint8_t m_fState = kFStateDeactivated;
     std::uint8_t m_receive = protocol::kReceiveInfo0;
     std::uint8_t m_transmit = protocol::kTransmitInfo0;
     std::uint8_t m_statusCode = protocol::kLineLayer1Inactive;
@@ -89,7 +92,7 @@ private:
     std::uint32_t m_framesOut = 0;
     std::uint32_t m_activations = 0;
 
-    std::array<LinkView, kMaxLinks> m_links{};
+    std::array<LinkView, protocol::kMaxLinks> m_links{};
 };
 
 }  // namespace tovik::driver

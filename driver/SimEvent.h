@@ -16,10 +16,15 @@
 
 namespace tovik::driver {
 
+// The adapter's clock (protocol::kTicksPerSecond) in real time.
+using protocol::kTicksPerSecond;
+inline constexpr std::int64_t kMicrosPerTick = 1000000 / kTicksPerSecond;
+inline constexpr std::uint32_t kSecondsPerDay = 24 * 3600;
+
 // Direction octets: bits 0 and 2 equal mean the frame came from the TE side. The adapter is the
 // TE, so bit 0 tells received (from the network) from transmitted.
 inline constexpr std::uint8_t kDirectionFromTe = 0x00;
-inline constexpr std::uint8_t kDirectionFromNt = 0x01;
+inline constexpr std::uint8_t kDirectionFromNt = tracefile::kDirectionSideBit;
 
 inline constexpr std::uint16_t kModuleTrace = 3;
 inline constexpr std::size_t kEventOffNumber = 8;
@@ -35,6 +40,12 @@ inline constexpr std::size_t kLayer1OffTransmit = 1;
 inline constexpr std::size_t kLayer1OffFState = 2;
 inline constexpr std::size_t kLayer1DataSize = 4;
 
+// Layer-1 F states of the terminal side (I.430) the line goes through.
+inline constexpr std::uint8_t kFStateDeactivated = 3;
+inline constexpr std::uint8_t kFStateAwaitingSignal = 4;
+inline constexpr std::uint8_t kFStateSynchronized = 6;
+inline constexpr std::uint8_t kFStateActivated = 7;
+
 struct SimEvent {
     std::uint32_t tick = 0;
     std::uint32_t type = 0;       // kEventDChannel, kEventAscii, kEventLayer1 or an internal type
@@ -43,7 +54,10 @@ struct SimEvent {
     std::vector<std::uint8_t> data;
 
     bool IsDelivered() const { return tracefile::IsTraceEvent(type); }
-    bool FromTe() const { return ((flags & 1) != 0) == ((flags & 4) != 0); }
+    bool FromTe() const
+    {
+        return ((flags & tracefile::kDirectionSideBit) != 0) == ((flags & tracefile::kDirectionReadingBit) != 0);
+    }
 };
 
 inline constexpr std::uint32_t ChannelWord(unsigned bChannel, unsigned line)

@@ -1,7 +1,7 @@
 #include "driver/TraceRecorder.h"
 
 #include "driver/SimEvent.h"
-#include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 #include "tracefile/RecordWriter.h"
 #include "tracefile/TraceLogHeader.h"
 
@@ -33,7 +33,8 @@ bool TraceRecorder::Append(std::span<const std::uint8_t> event, std::uint16_t da
 {
     if (!m_file || event.size() < tracefile::kEventHeaderSize)
         return false;
-    long second = (m_startSecondOfDay + ReadLe32(event.data() + kEventOffTime) / 100) % (24L * 3600);
+    const std::uint32_t tick = FieldReader(event).Le32(kEventOffTime).value_or(0);
+    long second = (m_startSecondOfDay + tick / kTicksPerSecond) % long{kSecondsPerDay};
     tracefile::RecordStamp stamp{m_sequence, static_cast<std::uint8_t>(second / 3600),
                                  static_cast<std::uint8_t>(second / 60 % 60), static_cast<std::uint8_t>(second % 60)};
     auto record = tracefile::BuildRecordForEvent(event, dataLength, stamp);

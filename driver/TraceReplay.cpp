@@ -1,23 +1,22 @@
 #include "driver/TraceReplay.h"
 
-#include "platform/ByteOrder.h"
 
 #include <array>
 
 namespace tovik::driver {
 namespace {
 
-constexpr long kHundredthsPerDay = 24L * 3600 * 100;
+constexpr long kHundredthsPerDay = long{kSecondsPerDay} * kTicksPerSecond;
 
 }  // namespace
 
 std::uint8_t FStateForSignals(std::uint8_t receive, std::uint8_t transmit)
 {
     if (receive == protocol::kReceiveInfo4)
-        return 7;
+        return kFStateActivated;
     if (receive == protocol::kReceiveInfo2)
-        return 6;
-    return transmit == protocol::kTransmitInfo1 ? 4 : 3;
+        return kFStateSynchronized;
+    return transmit == protocol::kTransmitInfo1 ? kFStateAwaitingSignal : kFStateDeactivated;
 }
 
 std::unique_ptr<TraceReplay> TraceReplay::Open(const std::string& path, bool loop, std::uint32_t startTick)
@@ -82,7 +81,7 @@ bool TraceReplay::ReadNext()
                 ClosePass();
                 return false;
             }
-            m_tick += 100;  // a second's pause between passes
+            m_tick += kTicksPerSecond;  // a second's pause between passes
             continue;
         }
         tracefile::RecordView record = m_reader->Current();

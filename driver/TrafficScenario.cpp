@@ -16,11 +16,6 @@ constexpr std::size_t SideIndex(Side side)
 constexpr const char* kRemoteNumbers[] = {"2125550147", "3125550199", "4155550123", "6175550186",
                                           "5551212",    "8005550100", "7035550164", "2065550172"};
 
-constexpr std::uint8_t kFStateDeactivated = 3;
-constexpr std::uint8_t kFStateAwaitingSignal = 4;
-constexpr std::uint8_t kFStateSynchronized = 6;
-constexpr std::uint8_t kFStateActivated = 7;
-
 // Progress indicator: public network serving the local user, in-band information now available.
 constexpr std::uint8_t kProgressInBand[] = {0x82, 0x88};
 
@@ -307,7 +302,7 @@ Q931Message TrafficScenario::CallMessage(unsigned k, Side sender, MessageType ty
 
 void TrafficScenario::ScheduleCall(unsigned k, bool first)
 {
-    std::uint32_t mean = m_options.callIntervalSeconds * 100;
+    std::uint32_t mean = m_options.callIntervalSeconds * kTicksPerSecond;
     std::uint32_t delay = first ? Random(300, 300 + mean / 2) + 400 * k : Random(mean / 2, mean + mean / 2);
     At(delay, [this, k] { StartCall(k); });
 }
@@ -469,7 +464,7 @@ void TrafficScenario::CallActive(unsigned k)
     std::uint64_t id = call.id;
     Log(Prefix(k) + platform::FormatText("call CR %u connected on B%u", static_cast<unsigned>(call.callReference),
                                          call.bChannel));
-    std::uint32_t mean = m_options.callDurationSeconds * 100;
+    std::uint32_t mean = m_options.callDurationSeconds * kTicksPerSecond;
     std::uint32_t duration = Random(mean / 2, mean + mean / 2) + 200;
 
     if (Random(0, 99) < 35) {

@@ -50,7 +50,7 @@ public:
     void LineDisable(std::uint32_t tick) override;
     void LineEnable(std::uint32_t tick) override;
 
-    static constexpr std::uint32_t kT203 = 1000;  // hundredths
+    static constexpr std::uint32_t kT203 = 10 * kTicksPerSecond;
 
 private:
     using Action = std::function<void()>;

@@ -1,6 +1,6 @@
 #include "platform/VersionInfo.h"
 
-#include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,36 +23,6 @@ void SetError(ErrorCode* error, ErrorCode value)
         *error = value;
 }
 
-// Bounds-checked little-endian reads over one span; every offset is 64-bit so that nothing wraps.
-class Bytes {
-public:
-    explicit Bytes(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-
-    std::uint64_t Size() const { return m_bytes.size(); }
-    bool Has(std::uint64_t offset, std::uint64_t length) const
-    {
-        return offset <= m_bytes.size() && length <= m_bytes.size() - offset;
-    }
-    std::optional<std::uint16_t> U16(std::uint64_t offset) const
-    {
-        if (!Has(offset, 2))
-            return std::nullopt;
-        return ReadLe16(m_bytes.data() + offset);
-    }
-    std::optional<std::uint32_t> U32(std::uint64_t offset) const
-    {
-        if (!Has(offset, 4))
-            return std::nullopt;
-        return ReadLe32(m_bytes.data() + offset);
-    }
-    std::span<const std::uint8_t> Sub(std::uint64_t offset, std::uint64_t length) const
-    {
-        return m_bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-};
 
 struct Section {
     std::uint32_t virtualAddress;
@@ -69,16 +39,16 @@ public:
     // False when this is not a PE image with sane headers.
     bool ParseHeaders()
     {
-        if (!m_image.Has(0, 64) || *m_image.U16(0) != 0x5A4D)  // "MZ"
+        if (!m_image.Holds(0, 64) || *m_image.Le16(0) != 0x5A4D)  // "MZ"
             return false;
-        std::uint64_t pe = *m_image.U32(0x3C);
-        if (!m_image.Has(pe, 24) || *m_image.U32(pe) != 0x00004550)  // "PE\0\0"
+        std::uint64_t pe = *m_image.Le32(0x3C);
+        if (!m_image.Holds(pe, 24) || *m_image.Le32(pe) != 0x00004550)  // "PE\0\0"
             return false;
-        std::uint16_t sections = *m_image.U16(pe + 6);
-        std::uint16_t optionalSize = *m_image.U16(pe + 20);
+        std::uint16_t sections = *m_image.Le16(pe + 6);
+        std::uint16_t optionalSize = *m_image.Le16(pe + 20);
         std::uint64_t optional = pe + 24;
-        auto magic = m_image.U16(optional);
-        if (!magic || !m_image.Has(optional, optionalSize))
+        auto magic = m_image.Le16(optional);
+        if (!magic || !m_image.Holds(optional, optionalSize))
             return false;
         std::uint64_t countAt = 0;
         std::uint64_t directoriesAt = 0;
@@ -93,19 +63,19 @@ public:
         }
         if (countAt + 4 > optionalSize)
             return false;
-        std::uint32_t directoryCount = *m_image.U32(optional + countAt);
+        std::uint32_t directoryCount = *m_image.Le32(optional + countAt);
         constexpr std::uint32_t kResourceDirectory = 2;
         if (directoryCount > kResourceDirectory && directoriesAt + (kResourceDirectory + 1) * 8 <= optionalSize) {
-            m_resourceRva = *m_image.U32(optional + directoriesAt + kResourceDirectory * 8);
-            m_resourceSize = *m_image.U32(optional + directoriesAt + kResourceDirectory * 8 + 4);
+            m_resourceRva = *m_image.Le32(optional + directoriesAt + kResourceDirectory * 8);
+            m_resourceSize = *m_image.Le32(optional + directoriesAt + kResourceDirectory * 8 + 4);
         }
         std::uint64_t table = optional + optionalSize;
-        if (!m_image.Has(table, std::uint64_t{sections} * 40))
+        if (!m_image.Holds(table, std::uint64_t{sections} * 40))
             return false;
         for (std::uint16_t i = 0; i < sections; ++i) {
             std::uint64_t at = table + std::uint64_t{i} * 40;
-            m_sections.push_back({*m_image.U32(at + 12), *m_image.U32(at + 8), *m_image.U32(at + 16),
-                                  *m_image.U32(at + 20)});
+            m_sections.push_back({*m_image.Le32(at + 12), *m_image.Le32(at + 8), *m_image.Le32(at + 16),
+                                  *m_image.Le32(at + 20)});
         }
         return true;
     }
@@ -125,7 +95,7 @@ public:
             if (into > s.rawSize || length > s.rawSize - into)
                 return std::nullopt;  // not (all) in the file
             std::uint64_t offset = std::uint64_t{s.rawPointer} + into;
-            if (!m_image.Has(offset, length))
+            if (!m_image.Holds(offset, length))
                 return std::nullopt;
             return offset;
         }
@@ -143,7 +113,7 @@ public:
             error = kErrorBadExeFormat;
             return false;
         }
-        Bytes directory(m_image.Sub(*base, m_resourceSize));
+        FieldReader directory(m_image.Bytes(*base, m_resourceSize));
 
         // Three levels: type, then name, then language. The first name and language are taken.
         auto type = FindEntry(directory, 0, kResourceTypeVersion, true);
@@ -156,8 +126,8 @@ public:
         auto language = FindEntry(directory, *name, std::nullopt, false);
         if (!language)
             return false;
-        auto dataRva = directory.U32(*language);
-        auto dataSize = directory.U32(*language + 4);
+        auto dataRva = directory.Le32(*language);
+        auto dataSize = directory.Le32(*language + 4);
         if (!dataRva || !dataSize || *dataSize == 0)
             return false;
         auto offset = FileOffset(*dataRva, *dataSize);
@@ -165,7 +135,7 @@ public:
             error = kErrorBadExeFormat;
             return false;
         }
-        data = m_image.Sub(*offset, *dataSize);
+        data = m_image.Bytes(*offset, *dataSize);
         error = kErrorSuccess;
         return true;
     }
@@ -173,20 +143,20 @@ public:
 private:
     // In the directory table at offset, the target of the entry with that id (any entry when id is
     // empty) that is a subdirectory (or a data entry); an offset within the resource directory.
-    static std::optional<std::uint64_t> FindEntry(const Bytes& directory, std::uint64_t offset,
+    static std::optional<std::uint64_t> FindEntry(const FieldReader& directory, std::uint64_t offset,
                                                   std::optional<std::uint32_t> id, bool subdirectory)
     {
-        auto named = directory.U16(offset + 12);
-        auto ids = directory.U16(offset + 14);
+        auto named = directory.Le16(offset + 12);
+        auto ids = directory.Le16(offset + 14);
         if (!named || !ids)
             return std::nullopt;
         std::uint64_t count = std::uint64_t{*named} + *ids;
         std::uint64_t entries = offset + 16;
-        if (!directory.Has(entries, count * 8))
+        if (!directory.Holds(entries, count * 8))
             return std::nullopt;
         for (std::uint64_t i = 0; i < count; ++i) {
-            std::uint32_t nameField = *directory.U32(entries + i * 8);
-            std::uint32_t target = *directory.U32(entries + i * 8 + 4);
+            std::uint32_t nameField = *directory.Le32(entries + i * 8);
+            std::uint32_t target = *directory.Le32(entries + i * 8 + 4);
             if (id && ((nameField & kHighBit) || nameField != *id))
                 continue;
             if (((target & kHighBit) != 0) != subdirectory)
@@ -194,14 +164,14 @@ private:
             // A table header and a data entry are both 16 bytes. Only three levels are walked, so
             // a table pointing back at itself cannot make a loop.
             std::uint64_t targetOffset = target & ~kHighBit;
-            if (!directory.Has(targetOffset, 16))
+            if (!directory.Holds(targetOffset, 16))
                 continue;
             return targetOffset;
         }
         return std::nullopt;
     }
 
-    Bytes m_image;
+    FieldReader m_image;
     std::uint32_t m_resourceRva = 0;
     std::uint32_t m_resourceSize = 0;
     std::vector<Section> m_sections;
@@ -222,11 +192,11 @@ std::uint64_t Align4(std::uint64_t offset)
     return (offset + 3) & ~std::uint64_t{3};
 }
 
-std::optional<VersionNode> ReadNode(const Bytes& info, std::uint64_t offset, std::uint64_t limit)
+std::optional<VersionNode> ReadNode(const FieldReader& info, std::uint64_t offset, std::uint64_t limit)
 {
-    auto length = info.U16(offset);
-    auto valueLength = info.U16(offset + 2);
-    auto type = info.U16(offset + 4);
+    auto length = info.Le16(offset);
+    auto valueLength = info.Le16(offset + 2);
+    auto type = info.Le16(offset + 4);
     if (!length || !valueLength || !type || *length < 6 || offset + *length > limit)
         return std::nullopt;
     VersionNode node;
@@ -235,7 +205,7 @@ std::optional<VersionNode> ReadNode(const Bytes& info, std::uint64_t offset, std
     for (;; at += 2) {
         if (at + 2 > node.end)
             return std::nullopt;  // the key has no terminator within the node
-        std::uint16_t unit = *info.U16(at);
+        std::uint16_t unit = *info.Le16(at);
         if (unit == 0)
             break;
         node.key += static_cast<char16_t>(unit);
@@ -261,7 +231,7 @@ bool SameKey(const std::u16string& key, std::string_view wanted)
 }
 
 // The root node of a version block, checked to be VS_VERSION_INFO.
-std::optional<VersionNode> Root(const Bytes& info)
+std::optional<VersionNode> Root(const FieldReader& info)
 {
     auto root = ReadNode(info, 0, info.Size());
     if (!root || !SameKey(root->key, "VS_VERSION_INFO"))
@@ -269,7 +239,7 @@ std::optional<VersionNode> Root(const Bytes& info)
     return root;
 }
 
-std::optional<VersionNode> FindPath(const Bytes& info, std::string_view path)
+std::optional<VersionNode> FindPath(const FieldReader& info, std::string_view path)
 {
     auto node = Root(info);
     while (node && !path.empty()) {
@@ -339,7 +309,7 @@ bool ExtractVersionResource(std::span<const std::uint8_t> image, std::vector<std
         SetError(error, why);
         return false;
     }
-    if (!Root(Bytes(data))) {
+    if (!Root(FieldReader(data))) {
         SetError(error, kErrorResourceDataNotFound);
         return false;
     }
@@ -370,13 +340,13 @@ bool GetFileVersionInfo(const std::string& path, std::uint32_t size, void* data,
 
 bool QueryVersionString(std::span<const std::uint8_t> info, std::string_view subBlock, std::string& value)
 {
-    Bytes bytes(info);
+    FieldReader bytes(info);
     auto node = FindPath(bytes, subBlock);
     if (!node || node->valueLength == 0)
         return false;
     value.clear();
     for (std::uint64_t at = node->valueOffset; at + 2 <= node->valueOffset + node->valueLength; at += 2) {
-        std::uint16_t unit = *bytes.U16(at);
+        std::uint16_t unit = *bytes.Le16(at);
         if (unit == 0)
             break;
         value += unit <= 0xFF ? static_cast<char>(unit) : '?';
@@ -386,11 +356,11 @@ bool QueryVersionString(std::span<const std::uint8_t> info, std::string_view sub
 
 bool QueryFixedFileInfo(std::span<const std::uint8_t> info, FixedFileInfo& fixed)
 {
-    Bytes bytes(info);
+    FieldReader bytes(info);
     auto root = Root(bytes);
-    if (!root || root->valueLength < 52 || *bytes.U32(root->valueOffset) != kFixedSignature)
+    if (!root || root->valueLength < 52 || *bytes.Le32(root->valueOffset) != kFixedSignature)
         return false;
-    auto word = [&](int index) { return *bytes.U32(root->valueOffset + 4 * static_cast<std::uint64_t>(index)); };
+    auto word = [&](int index) { return *bytes.Le32(root->valueOffset + 4 * static_cast<std::uint64_t>(index)); };
     fixed.fileVersionMs = word(2);
     fixed.fileVersionLs = word(3);
     fixed.productVersionMs = word(4);

@@ -28,6 +28,10 @@ inline constexpr std::uint32_t kControlCode = 0xCCCC2004u;
 inline constexpr std::size_t kRequestSize = 332;
 using RequestBlock = std::array<std::uint8_t, kRequestSize>;
 
+// The adapter's clock, in which the trace events and the statistics count time: hundredths of a
+// second.
+inline constexpr std::uint32_t kTicksPerSecond = 100;
+
 // The one time-out of the protocol: a request the driver has not completed, or a management
 // message it has not answered, within this is given up (scaled only by the platform's test factor).
 inline constexpr std::uint32_t kDriverTimeoutMs = 10000;
@@ -102,7 +106,11 @@ inline constexpr std::size_t kMsgOffTraceMask = 16;   // trace control only
 inline constexpr std::size_t kLineHeaderSize = 16;
 inline constexpr std::size_t kTraceControlHeaderSize = 20;
 inline constexpr std::uint32_t kAddressingBase = 0x11;
+inline constexpr std::uint32_t kAddressingBaseMask = 0xFF;
+// A basic-rate line carries at most two logical terminals: links 1 and 2 (link 0 is the line).
+inline constexpr unsigned kMaxLinks = 2;
 inline constexpr unsigned kAddressingLinkShift = 8;
+inline constexpr std::uint32_t kAddressingLinkMask = 0xFF;
 
 enum Opcode : std::uint32_t {
     kOpLineGetStatus = 0x8800,
@@ -122,6 +130,7 @@ inline constexpr std::uint32_t kStatusSuccess = 0;
 
 // Line configuration: one 32-bit data word holding the 16-bit value.
 inline constexpr std::size_t kLineConfigDataSize = 4;
+inline constexpr std::uint32_t kLineConfigValueMask = 0xFFFF;
 
 // Link configuration body: 8 fixed bytes, then three tagged elements each padded to a multiple of
 // 4 bytes (tag, length, text), then 8 more bytes.
@@ -142,8 +151,11 @@ inline constexpr std::uint32_t kTraceMaskAll = kTraceMaskDChannel | kTraceMaskAs
 
 // ---- Answer data blocks ---------------------------------------------------------------------
 
-// Line status block.
+// Line status block. The F state and the link count are filled in by the driver; the library
+// reads neither.
 inline constexpr std::size_t kLineStatusOffCode = 0;
+inline constexpr std::size_t kLineStatusOffFState = 1;
+inline constexpr std::size_t kLineStatusOffLinks = 2;
 inline constexpr std::size_t kLineStatusOffReceive = 6;
 inline constexpr std::size_t kLineStatusOffTransmit = 7;
 inline constexpr std::size_t kLineStatusMinSize = 8;
@@ -160,7 +172,9 @@ enum ReceiveSignal : std::uint8_t { kReceiveInfo0 = 0, kReceiveInfo2 = 2, kRecei
 // Transmit signal codes: what the adapter sends (code 2 is INFO 3).
 enum TransmitSignal : std::uint8_t { kTransmitInfo0 = 0, kTransmitInfo1 = 1, kTransmitInfo3 = 2 };
 
-// Link status block.
+// Link status block (the link number and TEI are the driver's, not read by the library).
+inline constexpr std::size_t kLinkStatusOffLink = 0;
+inline constexpr std::size_t kLinkStatusOffTei = 1;
 inline constexpr std::size_t kLinkStatusOffLayer2 = 2;
 inline constexpr std::size_t kLinkStatusOffLayer3 = 3;
 inline constexpr std::size_t kLinkStatusMinSize = 4;
@@ -186,6 +200,8 @@ enum Layer3State : std::uint8_t {
 
 // Line statistics block (17 bytes used).
 inline constexpr std::size_t kLineStatsOffHeader = 0;      // 8 bytes, not shown
+inline constexpr std::size_t kLineStatsOffFramesIn = 0;    // the driver's frame counts in the header
+inline constexpr std::size_t kLineStatsOffFramesOut = 4;
 inline constexpr std::size_t kLineStatsHeaderSize = 8;
 inline constexpr std::size_t kLineStatsOffFirstValue = 8;  // 32 bits, not shown
 inline constexpr std::size_t kLineStatsOffLastChange = 12; // 32 bits, hundredths of a second

@@ -6,8 +6,8 @@
 // thread ends when its read fails: the driver ends the read when the connection or the device
 // handle is closed.
 
-#include "platform/ByteOrder.h"
 #include "platform/Event.h"
+#include "platform/FieldReader.h"
 #include "platform/MessageHooks.h"
 #include "platform/TextFormat.h"
 #include "platform/Timeouts.h"
@@ -83,7 +83,7 @@ std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<boo
             continue;  // a message longer than a read carries is dropped, the connection goes on
         if (error != platform::kErrorSuccess)
             break;
-        std::uint32_t type = message.size() >= kMsgOffOpcode + 4 ? ReadLe32(message.data() + kMsgOffOpcode) : 0;
+        std::uint32_t type = FieldReader(message).Le32(kMsgOffOpcode).value_or(0);
         if (!WriteTraceRecord(type, context.exchange->captureFile, headerLength, dataLength, message.data())) {
             context.exchange->headerLength = headerLength;
             context.exchange->dataLength = dataLength;
@@ -142,9 +142,10 @@ int TavOpen(TavDevice device, std::uint32_t registration, const TavAdapterName n
     CopyNameSlot(std::span(block).subspan(kOpenOffName, kNameSlotSize), std::span(name, kNameSlotSize));
     if (ErrorCode error = DeviceRequest(open->Handle(), block))
         return AsResult(error);
-    std::uint32_t opened = ReadLe32(block.data() + kOpenOffConnection);
+    const FieldReader answer(block);
+    std::uint32_t opened = answer.Le32(kOpenOffConnection).value_or(0);
     *connection = opened;
-    *openResponse = ReadLe32(block.data() + kOpenOffResponse);
+    *openResponse = answer.Le32(kOpenOffResponse).value_or(0);
     record->device = device;
     record->registration = registration;
     record->connection = opened;

@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Event.h"
+#include "platform/FieldReader.h"
 #include "platform/MessageHooks.h"
 #include "platform/SystemInfo.h"
 #include "platform/Timeouts.h"
@@ -46,7 +47,7 @@ platform::DeviceHandleId IdOf(TavDevice device)
 ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& block)
 {
     // Decided before the request is issued: from then on the block is the driver's until it ends.
-    bool standingRead = ReadLe32(block.data() + kReqOffOperation) == kOpRead;
+    bool standingRead = FieldReader(block).Le32(kReqOffOperation) == kOpRead;
     platform::CompletionRecord record(platform::Event::Create());
     ErrorCode issued = device.Control(kControlCode, block.data(), block.size(), block.data(), block.size(), record);
     if (issued != platform::kErrorIoPending)
@@ -90,8 +91,9 @@ ErrorCode ReadMessage(const platform::DeviceHandle& device, std::uint32_t regist
     WriteLe32(block.data() + kReadOffConnection, connection);
     if (ErrorCode error = DeviceRequest(device, block))
         return error;
-    std::uint16_t header = ReadLe16(block.data() + kReadOffHeaderLength);
-    std::uint16_t data = ReadLe16(block.data() + kReadOffDataLength);
+    const FieldReader answer(block);
+    std::uint16_t header = answer.Le16(kReadOffHeaderLength).value_or(0);
+    std::uint16_t data = answer.Le16(kReadOffDataLength).value_or(0);
     std::size_t length = std::size_t{header} + data;
     if (length > kMaxReadMessage) {
         if (refused)
@@ -100,7 +102,8 @@ ErrorCode ReadMessage(const platform::DeviceHandle& device, std::uint32_t regist
     }
     headerLength = header;
     dataLength = data;
-    bytes.assign(block.begin() + kReadOffMessage, block.begin() + static_cast<std::ptrdiff_t>(kReadOffMessage + length));
+    std::span<const std::uint8_t> message = answer.Bytes(kReadOffMessage, length);
+    bytes.assign(message.begin(), message.end());
     return platform::kErrorSuccess;
 }
 
@@ -200,10 +203,11 @@ int TavRegister(TavDevice* device, std::uint32_t* registration, std::uint32_t* a
     RequestBlock block = NewRequestBlock(kOpRegister, 0);
     ErrorCode error = DeviceRequest(handle, block);
     if (error == platform::kErrorSuccess) {
-        *registration = ReadLe32(block.data() + kReqOffRegistration);
-        *adapterCount = ReadLe32(block.data() + kRegisterOffAdapterCount);
+        const FieldReader answer(block);
+        *registration = answer.Le32(kReqOffRegistration).value_or(0);
+        *adapterCount = answer.Le32(kRegisterOffAdapterCount).value_or(0);
         for (std::size_t slot = 0; slot < kNameSlotCount; ++slot)
-            CopyNameSlot(names[slot], std::span(block).subspan(kRegisterOffNames + slot * kNameSlotSize, kNameSlotSize));
+            CopyNameSlot(names[slot], answer.Bytes(kRegisterOffNames + slot * kNameSlotSize, kNameSlotSize));
     }
     platform::NamedMutex::Create(kIncomingQueueMutexName).Detach();
     return AsResult(error);
@@ -227,7 +231,7 @@ int TavClose(TavDevice device, std::uint32_t registration, std::uint32_t connect
         WriteLe32(block.data() + kCloseOffConnection, connection);
         DeviceRequest(open->Handle(), block);  // its result is not the caller's: the response says it
         if (closeResponse)
-            *closeResponse = ReadLe32(block.data() + kCloseOffResponse);
+            *closeResponse = FieldReader(block).Le32(kCloseOffResponse).value_or(0);
     }
     return TavUnregister(device, registration);
 }

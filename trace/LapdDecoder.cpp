@@ -1,11 +1,13 @@
 // LAPD (Q.921) frame decoding: source side, address, control field and the layer-3 decision of one
 // D-channel frame; frames with layer 3 go on to the Q.931 decoders.
 
+#include "protocol/LapdFrame.h"
 #include "trace/DecodeText.h"
 #include "trace/FrameDecode.h"
 #include "trace/OctetReader.h"
 #include "trace/ProtocolTables.h"
 #include "trace/Q931Decoder.h"
+#include "tracefile/TraceFormat.h"
 
 #include <array>
 #include <optional>
@@ -14,54 +16,25 @@
 namespace tovik::trace {
 namespace {
 
+// The frame's octets and bits are named in protocol/LapdFrame.h, the direction octet's bits in
+// the trace log format.
+using namespace protocol::lapd;
+using tracefile::kDirectionReadingBit;
+using tracefile::kDirectionSideBit;
+
 constexpr int kDecodeResult = 1;
 
-// Direction octet of the trace record: b0 is the side that sent the frame, b2 flips the reading.
-constexpr unsigned kDirectionSideBit = 0x01;
-constexpr unsigned kDirectionReadingBit = 0x04;
-
-// Frame octets.
-constexpr std::size_t kAddressOctet0 = 0;
-constexpr std::size_t kAddressOctet1 = 1;
-constexpr std::size_t kControlOctet = 2;
-constexpr std::size_t kSecondControlOctet = 3;
-
-// Address field.
-constexpr unsigned kCommandResponseBit = 0x02;
-constexpr unsigned kSapiShift = 2;
-constexpr unsigned kTeiShift = 1;
 constexpr char kAddressSeparator = '-';
 
-// Control field.
-constexpr unsigned kInformationFormatMask = 0x01;   // clear: I frame
-constexpr unsigned kFrameFormatMask = 0x03;
-constexpr unsigned kSupervisoryFormat = 0x01;
-constexpr unsigned kSupervisoryFunctionShift = 2;
-constexpr unsigned kSupervisoryFunctionMask = 0x03;
+// The unnumbered frame's key into the frame name table: its modifier bits without P/F.
 constexpr unsigned kUnnumberedKeyShift = 2;
 constexpr unsigned kUnnumberedKeyMask = 0x3B;
-constexpr unsigned kUnnumberedPollFinalBit = 0x10;
-constexpr unsigned kSequencePollFinalBit = 0x01;   // of the second control octet
-constexpr unsigned kSequenceShift = 1;
-constexpr unsigned kPollFinalIgnoredMask = 0xEF;   // the control octet without its P/F bit
-constexpr unsigned kUnnumberedInformation = 0x03;  // UI
 
 // TEI management: SAPI 63, the group TEI 127, a UI frame, management entity 0x0F.
-constexpr unsigned kSapiMask = 0xFC;
-constexpr unsigned kManagementSapiBits = 0xFC;
-constexpr unsigned kTeiMask = 0xFE;
-constexpr unsigned kGroupTeiBits = 0xFE;
-constexpr std::uint8_t kManagementEntity = 0x0F;
-constexpr std::size_t kTeiReferenceHighOctet = 4;
-constexpr std::size_t kTeiReferenceLowOctet = 5;
-constexpr std::size_t kTeiMessageTypeOctet = 6;
-constexpr std::size_t kTeiActionOctet = 7;
-constexpr unsigned kTeiReferenceHighFactor = 256;
-constexpr unsigned kTeiActionShift = 1;
-
-// Where the Q.931 message starts.
-constexpr std::uint32_t kInformationLayer3Offset = 4;
-constexpr std::uint32_t kUnnumberedLayer3Offset = 3;
+constexpr unsigned kSapiMask = kSapiValueMask << kSapiShift;
+constexpr unsigned kManagementSapiBits = unsigned{kSapiManagement} << kSapiShift;
+constexpr unsigned kTeiMask = kTeiValueMask << kTeiShift;
+constexpr unsigned kGroupTeiBits = unsigned{kTeiBroadcast} << kTeiShift;
 
 // kAddressFormat, by hand: the SAPI is below 100, the TEI below 1000.
 TextRef AppendAddressText(FrameDecode& out)

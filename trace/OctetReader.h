@@ -4,6 +4,8 @@
 // whatever lies behind the frame in memory, so a short frame or a lying length octet cannot make a
 // decoder read outside the frame.
 
+#include "platform/FieldReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,12 +22,7 @@ public:
     constexpr bool Has(std::size_t index) const { return index < m_octets.size(); }
 
     // The octet at index, or no value when index lies past the end.
-    constexpr std::optional<std::uint8_t> At(std::size_t index) const
-    {
-        if (index >= m_octets.size())
-            return std::nullopt;
-        return m_octets[index];
-    }
+    constexpr std::optional<std::uint8_t> At(std::size_t index) const { return FieldReader(m_octets).Octet(index); }
 
     // The octets from offset on (empty when offset lies past the end).
     constexpr OctetReader From(std::size_t offset) const
@@ -38,10 +35,7 @@ public:
     // Up to count octets from offset on: fewer when the end comes first.
     constexpr std::span<const std::uint8_t> Octets(std::size_t offset, std::size_t count) const
     {
-        if (offset >= m_octets.size())
-            return {};
-        const std::size_t available = m_octets.size() - offset;
-        return m_octets.subspan(offset, count < available ? count : available);
+        return FieldReader(m_octets).Bytes(offset, count);
     }
 
 private:

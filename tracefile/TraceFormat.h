@@ -83,6 +83,11 @@ inline constexpr std::uint32_t kEventDChannel = 0x2080;
 inline constexpr std::uint32_t kEventAscii = 0x2081;
 inline constexpr std::uint32_t kEventLayer1 = 0x2082;
 
+// The direction octet of a D-channel record (and of its event): bit 0 is the side that sent the
+// frame, bit 2 flips the reading of bit 0.
+inline constexpr std::uint8_t kDirectionSideBit = 0x01;
+inline constexpr std::uint8_t kDirectionReadingBit = 0x04;
+
 // A message of one of the three trace event types (anything else a read returns is an answer).
 inline constexpr bool IsTraceEvent(std::uint32_t messageType)
 {

@@ -38,7 +38,9 @@ std::vector<std::uint8_t> LinkConfigBody()
 
 std::uint32_t Word(const ReadMessage& message, std::size_t dataOffset)
 {
-    return ReadLe32(message.Data().data() + dataOffset);
+    std::optional<std::uint32_t> word = FieldReader(message.Data()).Le32(dataOffset);
+    EXPECT_TRUE(word) << "the answer's data ends before offset " << dataOffset;
+    return word.value_or(0);
 }
 
 TEST(DriverAnswers, EveryRequestIsAnsweredOnceInItsHeaderLayout)

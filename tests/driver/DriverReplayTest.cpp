@@ -160,7 +160,7 @@ TEST_F(DriverReplay, TheLineModelFollowsTheReplayedFrames)
     ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
     EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer3Active);
     ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16, answer));
-    EXPECT_GT(ReadLe32(answer.Data().data() + protocol::kLinkStatsOffOutPacketTotal), 0u);
+    EXPECT_GT(FieldReader(answer.Data()).Le32(protocol::kLinkStatsOffOutPacketTotal).value_or(0), 0u);
 }
 
 TEST_F(DriverReplay, LoopsWhenAsked)

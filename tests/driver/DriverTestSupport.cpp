@@ -23,8 +23,9 @@ std::optional<TraceEvent> AsTraceEvent(const ReadMessage& message)
     TraceEvent event;
     event.type = message.Type();
     event.direction = message.bytes[tracefile::kEventOffFlags];
-    event.channel = ReadLe32(message.bytes.data() + tracefile::kEventOffChannel);
-    event.time = ReadLe32(message.bytes.data() + kEventOffTime);
+    const FieldReader fields(message.bytes);
+    event.channel = fields.Le32(tracefile::kEventOffChannel).value_or(0);
+    event.time = fields.Le32(kEventOffTime).value_or(0);
     auto data = message.Data();
     event.data.assign(data.begin(), data.end());
     event.raw = message;
@@ -104,7 +105,7 @@ bool IsTeiMessage(const TraceEvent& event, std::uint8_t message)
 {
     const auto& f = event.data;
     return event.type == tracefile::kEventDChannel && f.size() >= 8 && (f[0] >> 2) == kSapiManagement &&
-           (f[1] >> 1) == kTeiBroadcast && f[3] == kTeiManagementEntity && f[6] == message;
+           (f[1] >> 1) == kTeiBroadcast && f[3] == protocol::lapd::kManagementEntity && f[6] == message;
 }
 
 bool IsUFrame(const TraceEvent& event, std::uint8_t control)

@@ -5,6 +5,7 @@
 #include "driver/DriverClient.h"
 #include "driver/DriverConfig.h"
 #include "driver/FennTavDriver.h"
+#include "platform/FieldReader.h"
 #include "platform/Timeouts.h"
 #include "protocol/AdapterName.h"
 #include "protocol/ManagementMessages.h"

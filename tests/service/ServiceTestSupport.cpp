@@ -1,6 +1,6 @@
 #include "tests/service/ServiceTestSupport.h"
 
-#include "platform/ByteOrder.h"
+#include "platform/FieldReader.h"
 #include "platform/Thread.h"
 #include "platform/Timeouts.h"
 #include "protocol/TavProtocol.h"
@@ -40,22 +40,22 @@ Bytes ReplayLog(const Bytes& lead, const std::vector<Bytes>& records)
 
 std::uint32_t Answer::Type() const
 {
-    return bytes.size() >= 8 ? ReadLe32(bytes.data() + 4) : 0;
+    return FieldReader(bytes).Le32(protocol::kMsgOffOpcode).value_or(0);
 }
 
 std::uint32_t Answer::Status() const
 {
-    return bytes.size() >= 12 ? ReadLe32(bytes.data() + 8) : 0;
+    return FieldReader(bytes).Le32(protocol::kMsgOffStatus).value_or(0);
 }
 
 std::uint16_t CaptureRecord::Type() const
 {
-    return ReadLe16(bytes.data() + tracefile::kOffType);
+    return FieldReader(bytes).Le16(tracefile::kOffType).value_or(0);
 }
 
 std::uint16_t CaptureRecord::Sequence() const
 {
-    return ReadLe16(bytes.data() + tracefile::kOffSequence);
+    return FieldReader(bytes).Le16(tracefile::kOffSequence).value_or(0);
 }
 
 TavSession::TavSession(DriverConfig config, bool withCaptureFile)
@@ -168,7 +168,7 @@ std::vector<CaptureRecord> ReadCaptureRecords(const std::filesystem::path& path)
     std::vector<CaptureRecord> records;
     std::size_t at = tracefile::kFileHeaderSize;
     while (at + tracefile::kCommonHeaderSize <= file.size()) {
-        std::uint32_t length = ReadLe32(file.data() + at);
+        std::uint32_t length = FieldReader(file).Le32(at).value_or(0);
         if (length < tracefile::kMinRecordLength || at + length > file.size())
             break;
         records.push_back(CaptureRecord{Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
