@@ -115,7 +115,27 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
     // A capture file that is open already stays the capture: its records are not orphaned.
     if (!m_pCaptureFile || !m_pCaptureFile->IsOpen())
         CreateCaptureFile();
+    if (!RegisterWithDriver(failure))
+        return false;
+    const std::optional<int> index = ChooseAdapter();
+    if (!index) {
+        ReleaseAfterFailedOpening();
+        return false;
+    }
+    m_nAdapterIndex = *index;
+    const std::string name = protocol::NameSlotText(m_AdapterNames[*index]);
+    m_strAdapterNumber = protocol::AdapterNumerals(name);
+    SetPathName(name, true);
+    PrepareExchange();
+    if (!OpenConnection(*index, failure)) {
+        ReleaseAfterFailedOpening();
+        return false;
+    }
+    return true;
+}
 
+bool CTovikMonDoc::RegisterWithDriver(std::string& failure)
+{
     TavAdapterName names[kTavAdapterSlots] = {};
     int registered = TavRegister(&m_hDevice, &m_nRegistration, &m_nAdapterCount, names);
     if (registered != 0) {
@@ -125,31 +145,35 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
         return false;
     }
     m_bRegistered = true;
-
-    const std::uint32_t taken = std::min<std::uint32_t>(m_nAdapterCount, kTavAdapterSlots);
-    for (std::uint32_t i = 0; i < taken; ++i) {
+    for (std::uint32_t i = 0; i < AdaptersListed(); ++i) {
         std::fill(std::begin(m_AdapterNames[i]), std::end(m_AdapterNames[i]), std::uint8_t{0});
         protocol::CopyNameSlot(m_AdapterNames[i], names[i]);
     }
+    return true;
+}
 
-    int index = 0;
-    if (m_nAdapterCount >= 2) {
-        std::vector<std::string> texts;
-        for (std::uint32_t i = 0; i < taken; ++i)
-            texts.push_back(protocol::NameSlotText(m_AdapterNames[i]));
-        std::optional<int> chosen = m_ui.SelectAdapter(texts);
-        if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(taken)) {
-            ReleaseAfterFailedOpening();
-            return false;
-        }
-        index = *chosen;
-    }
-    m_nAdapterIndex = index;
+std::uint32_t CTovikMonDoc::AdaptersListed() const
+{
+    return std::min<std::uint32_t>(m_nAdapterCount, kTavAdapterSlots);
+}
 
-    const std::string name = protocol::NameSlotText(m_AdapterNames[index]);
-    m_strAdapterNumber = protocol::AdapterNumerals(name);
-    SetPathName(name, true);
+std::optional<int> CTovikMonDoc::ChooseAdapter()
+{
+    // With one adapter there is nothing to choose.
+    if (m_nAdapterCount < 2)
+        return 0;
+    const std::uint32_t listed = AdaptersListed();
+    std::vector<std::string> texts;
+    for (std::uint32_t i = 0; i < listed; ++i)
+        texts.push_back(protocol::NameSlotText(m_AdapterNames[i]));
+    std::optional<int> chosen = m_ui.SelectAdapter(texts);
+    if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(listed))
+        return std::nullopt;
+    return chosen;
+}
 
+void CTovikMonDoc::PrepareExchange()
+{
     m_pExchange = std::make_unique<TavExchange>();
     m_responseEvent = platform::Event::CreateNamed(kTavAppEventName);
     m_ackEvent = platform::Event::CreateNamed(kTavDriverEventName);
@@ -157,18 +181,19 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
     m_pExchange->ackEvent = &m_ackEvent;
     m_pExchange->captureFile = m_pCaptureFile && m_pCaptureFile->IsOpen() ? m_pCaptureFile.get() : nullptr;
     m_pConnection->exchange = m_pExchange.get();
+}
 
+bool CTovikMonDoc::OpenConnection(int index, std::string& failure)
+{
     std::uint32_t openResponse = 0;
     int opened = TavOpen(m_hDevice, m_nRegistration, m_AdapterNames[index], &m_nConnection, &openResponse,
                          m_pConnection.get());
     if (opened != 0) {
         failure = FormatNumbered(kTavOpenFormat, opened);
-        ReleaseAfterFailedOpening();
         return false;
     }
     if (openResponse != 0) {
         failure = FormatNumbered(kTavOpenResponseFormat, openResponse);
-        ReleaseAfterFailedOpening();
         return false;
     }
     m_pConnection->device = m_hDevice;

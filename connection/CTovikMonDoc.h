@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,13 @@ private:
     class RequestAnswer;
 
     void RegisterCommands();
+    // The steps of OpenAdapter.
+    bool RegisterWithDriver(std::string& failure);
+    std::uint32_t AdaptersListed() const;
+    // The adapter to open: the only one, or the user's choice; none when the choice is cancelled.
+    std::optional<int> ChooseAdapter();
+    void PrepareExchange();
+    bool OpenConnection(int index, std::string& failure);
     void ReleaseAfterFailedOpening();
     // One request on the connection: send() asks the library for it (0: sent), then the answer is
     // waited for. A refused call or an answer with a bad status sets failure from texts; an answer

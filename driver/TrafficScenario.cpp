@@ -18,6 +18,9 @@ constexpr const char* kRemoteNumbers[] = {"2125550147", "3125550199", "415555012
 
 // Progress indicator: public network serving the local user, in-band information now available.
 constexpr std::uint8_t kProgressInBand[] = {0x82, 0x88};
+// Notification indicator: the far end's user suspended or resumed the call.
+constexpr std::uint8_t kNotifySuspended = 0x80;
+constexpr std::uint8_t kNotifyResumed = 0x81;
 
 }  // namespace
 
@@ -55,6 +58,32 @@ void TrafficScenario::Pop()
 void TrafficScenario::At(std::uint32_t delay, Action action)
 {
     m_queue.push(Scheduled{m_now + delay, m_order++, std::move(action)});
+}
+
+void TrafficScenario::Play(std::shared_ptr<const Script> script, std::size_t step)
+{
+    if (step >= script->steps.size())
+        return;
+    const Step& next = script->steps[step];
+    At(Random(next.low, next.high), [this, script, step] {
+        if (!script->lasts())
+            return;
+        script->steps[step].action();
+        Play(script, step + 1);
+    });
+}
+
+void TrafficScenario::PlayCall(unsigned k, std::uint64_t id, std::vector<Step> steps)
+{
+    Play(std::make_shared<const Script>(Script{[this, k, id] { return CallIs(k, id); }, std::move(steps)}));
+}
+
+void TrafficScenario::AtCall(unsigned k, std::uint64_t id, std::uint32_t delay, Action action)
+{
+    At(delay, [this, k, id, action = std::move(action)] {
+        if (CallIs(k, id))
+            action();
+    });
 }
 
 std::uint32_t TrafficScenario::Random(std::uint32_t low, std::uint32_t high)
@@ -115,17 +144,16 @@ void TrafficScenario::Activate()
     Log("L1: activation requested, sending INFO 1");
     if (m_options.kind == ScenarioKind::LineDown)
         return;  // the network never answers
-    At(Random(1, 3), [this] {
-        Layer1(protocol::kReceiveInfo2, protocol::kTransmitInfo3, kFStateSynchronized);
-        At(Random(1, 2), [this] {
-            Layer1(protocol::kReceiveInfo4, protocol::kTransmitInfo3, kFStateActivated);
-            Log("L1: activated (F7)");
-            m_layer1Active = true;
-            for (unsigned k = 0; k < m_terminalCount; ++k)
-                At(Random(5, 15) + 60 * k, [this, k] { BringUp(k); });
-            ScheduleReceiveError();
-        });
-    });
+    auto synchronized = [this] { Layer1(protocol::kReceiveInfo2, protocol::kTransmitInfo3, kFStateSynchronized); };
+    auto activated = [this] {
+        Layer1(protocol::kReceiveInfo4, protocol::kTransmitInfo3, kFStateActivated);
+        Log("L1: activated (F7)");
+        m_layer1Active = true;
+        for (unsigned k = 0; k < m_terminalCount; ++k)
+            At(Random(5, 15) + 60 * k, [this, k] { BringUp(k); });
+        ScheduleReceiveError();
+    };
+    Play(std::make_shared<const Script>(Script{[] { return true; }, {{1, 3, synchronized}, {1, 2, activated}}}));
 }
 
 void TrafficScenario::BringUp(unsigned k)
@@ -343,7 +371,6 @@ void TrafficScenario::StartCall(unsigned k)
 void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
 {
     const Call& call = *m_terminals[k].call;
-    std::uint64_t id = call.id;
     Q931Message setup = CallMessage(k, Side::Te, MessageType::Setup);
     if (m_options.line.switchStyle == kSwitchEtsi)
         setup.AddSingle(kIeSendingComplete);
@@ -355,70 +382,54 @@ void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
     Log(Prefix(k) + platform::FormatText("outgoing call CR %u to %s", static_cast<unsigned>(call.callReference),
                                          call.remote.c_str()));
 
-    At(Random(8, 15), [this, k, id, outcome] {
-        if (!CallIs(k, id))
-            return;
-        unsigned b = m_terminals[k].call->bChannel;
+    auto proceeding = [this, k] {
         SendI(k, Side::Nt,
               CallMessage(k, Side::Nt, MessageType::CallProceeding)
-                  .Add(kIeChannelIdentification, ChannelIdentification(true, b)));
-        if (outcome == Outcome::Busy) {
-            At(Random(60, 150), [this, k, id] {
-                if (!CallIs(k, id))
-                    return;
-                SendI(k, Side::Nt,
-                      CallMessage(k, Side::Nt, MessageType::Disconnect)
-                          .Add(kIeCause, CauseElement(kLocationLocalNetwork, kCauseUserBusy))
-                          .Add(kIeProgressIndicator, kProgressInBand)
-                          .Add(kIeSignal, {kSignalBusyToneOn}));
-                Log(Prefix(k) + "called party busy");
-                // The user listens to the busy tone before hanging up.
-                At(Random(150, 400), [this, k, id] {
-                    if (!CallIs(k, id))
-                        return;
-                    SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Release));
-                    At(Random(4, 10), [this, k, id] {
-                        if (!CallIs(k, id))
-                            return;
-                        SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::ReleaseComplete));
-                        EndCall(k);
-                    });
-                });
-            });
-            return;
-        }
-        At(Random(80, 200), [this, k, id, outcome] {
-            if (!CallIs(k, id))
-                return;
-            SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Alerting).Add(kIeSignal, {kSignalRingBackOn}));
-            Log(Prefix(k) + "far end ringing");
-            if (outcome == Outcome::Unanswered) {
-                At(Random(1200, 2500), [this, k, id] {
-                    if (CallIs(k, id))
-                        ClearFrom(k, Side::Te, kCauseNormalClearing, Random(5, 20));
-                });
-                return;
-            }
-            At(Random(300, 900), [this, k, id] {
-                if (!CallIs(k, id))
-                    return;
-                SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Connect).Add(kIeSignal, {kSignalTonesOff}));
-                At(Random(3, 8), [this, k, id] {
-                    if (!CallIs(k, id))
-                        return;
-                    SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::ConnectAcknowledge));
-                    CallActive(k);
-                });
-            });
-        });
-    });
+                  .Add(kIeChannelIdentification, ChannelIdentification(true, m_terminals[k].call->bChannel)));
+    };
+    auto busy = [this, k] {
+        SendI(k, Side::Nt,
+              CallMessage(k, Side::Nt, MessageType::Disconnect)
+                  .Add(kIeCause, CauseElement(kLocationLocalNetwork, kCauseUserBusy))
+                  .Add(kIeProgressIndicator, kProgressInBand)
+                  .Add(kIeSignal, {kSignalBusyToneOn}));
+        Log(Prefix(k) + "called party busy");
+    };
+    auto release = [this, k] { SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Release)); };
+    auto released = [this, k] {
+        SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::ReleaseComplete));
+        EndCall(k);
+    };
+    auto ringing = [this, k] {
+        SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Alerting).Add(kIeSignal, {kSignalRingBackOn}));
+        Log(Prefix(k) + "far end ringing");
+    };
+    auto hangUp = [this, k] { ClearFrom(k, Side::Te, kCauseNormalClearing, Random(5, 20)); };
+    auto connect = [this, k] {
+        SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Connect).Add(kIeSignal, {kSignalTonesOff}));
+    };
+    auto connected = [this, k] {
+        SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::ConnectAcknowledge));
+        CallActive(k);
+    };
+    switch (outcome) {
+    case Outcome::Busy:
+        // The user listens to the busy tone before hanging up.
+        PlayCall(k, call.id, {{8, 15, proceeding}, {60, 150, busy}, {150, 400, release}, {4, 10, released}});
+        break;
+    case Outcome::Unanswered:
+        PlayCall(k, call.id, {{8, 15, proceeding}, {80, 200, ringing}, {1200, 2500, hangUp}});
+        break;
+    case Outcome::Answered:
+        PlayCall(k, call.id, {{8, 15, proceeding}, {80, 200, ringing}, {300, 900, connect}, {3, 8, connected}});
+        break;
+    }
 }
 
 void TrafficScenario::Incoming(unsigned k, Outcome outcome)
 {
     const Call& call = *m_terminals[k].call;
     const Terminal& t = m_terminals[k];
-    std::uint64_t id = call.id;
     Q931Message setup = CallMessage(k, Side::Nt, MessageType::Setup);
     setup.Add(kIeBearerCapability, BearerCapabilitySpeech())
         .Add(kIeChannelIdentification, ChannelIdentification(true, call.bChannel))
@@ -433,29 +444,17 @@ void TrafficScenario::Incoming(unsigned k, Outcome outcome)
     Log(Prefix(k) + platform::FormatText("incoming call CR %u from %s", static_cast<unsigned>(call.callReference),
                                          call.remote.c_str()));
 
-    At(Random(10, 30), [this, k, id, outcome] {
-        if (!CallIs(k, id))
-            return;
-        SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Alerting));
-        if (outcome == Outcome::Unanswered) {
-            At(Random(1500, 3000), [this, k, id] {
-                if (CallIs(k, id))
-                    ClearFrom(k, Side::Nt, kCauseNormalClearing, Random(5, 20));
-            });
-            return;
-        }
-        At(Random(200, 600), [this, k, id] {
-            if (!CallIs(k, id))
-                return;
-            SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Connect));
-            At(Random(4, 10), [this, k, id] {
-                if (!CallIs(k, id))
-                    return;
-                SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::ConnectAcknowledge));
-                CallActive(k);
-            });
-        });
-    });
+    auto alerting = [this, k] { SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Alerting)); };
+    auto givenUp = [this, k] { ClearFrom(k, Side::Nt, kCauseNormalClearing, Random(5, 20)); };
+    auto answer = [this, k] { SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Connect)); };
+    auto connected = [this, k] {
+        SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::ConnectAcknowledge));
+        CallActive(k);
+    };
+    if (outcome == Outcome::Unanswered)
+        PlayCall(k, call.id, {{10, 30, alerting}, {1500, 3000, givenUp}});
+    else
+        PlayCall(k, call.id, {{10, 30, alerting}, {200, 600, answer}, {4, 10, connected}});
 }
 
 void TrafficScenario::CallActive(unsigned k)
@@ -468,55 +467,43 @@ void TrafficScenario::CallActive(unsigned k)
     std::uint32_t duration = Random(mean / 2, mean + mean / 2) + 200;
 
     if (Random(0, 99) < 35) {
-        At(Random(duration / 4, duration / 2), [this, k, id] {
-            if (!CallIs(k, id))
-                return;
-            SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::StatusEnquiry));
-            At(Random(2, 5), [this, k, id] {
-                if (!CallIs(k, id))
-                    return;
-                SendI(k, Side::Te,
-                      CallMessage(k, Side::Te, MessageType::Status)
-                          .Add(kIeCause, CauseElement(kLocationUser, kCauseStatusEnquiryResponse))
-                          .Add(kIeCallState, {kCallStateActive}));
-            });
-        });
+        auto enquiry = [this, k] { SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::StatusEnquiry)); };
+        auto status = [this, k] {
+            SendI(k, Side::Te,
+                  CallMessage(k, Side::Te, MessageType::Status)
+                      .Add(kIeCause, CauseElement(kLocationUser, kCauseStatusEnquiryResponse))
+                      .Add(kIeCallState, {kCallStateActive}));
+        };
+        PlayCall(k, id, {{duration / 4, duration / 2, enquiry}, {2, 5, status}});
     }
     if (Random(0, 99) < 30) {
         std::uint32_t hold = Random(300, 800);
-        At(Random(duration / 5, duration / 3), [this, k, id, hold] {
-            if (!CallIs(k, id))
-                return;
-            SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Notify).Add(kIeNotificationIndicator, {0x80}));
+        auto suspended = [this, k] {
+            SendI(k, Side::Nt,
+                  CallMessage(k, Side::Nt, MessageType::Notify).Add(kIeNotificationIndicator, {kNotifySuspended}));
             Log(Prefix(k) + "far end suspended");
-            At(hold, [this, k, id] {
-                if (!CallIs(k, id))
-                    return;
-                SendI(k, Side::Nt,
-                      CallMessage(k, Side::Nt, MessageType::Notify).Add(kIeNotificationIndicator, {0x81}));
-                Log(Prefix(k) + "far end resumed");
-            });
-        });
+        };
+        auto resumed = [this, k] {
+            SendI(k, Side::Nt,
+                  CallMessage(k, Side::Nt, MessageType::Notify).Add(kIeNotificationIndicator, {kNotifyResumed}));
+            Log(Prefix(k) + "far end resumed");
+        };
+        PlayCall(k, id, {{duration / 5, duration / 3, suspended}, {hold, hold, resumed}});
     }
     if (Random(0, 99) < 30) {
-        At(Random(duration / 3, duration * 2 / 3), [this, k, id] {
-            if (!CallIs(k, id))
-                return;
+        AtCall(k, id, Random(duration / 3, duration * 2 / 3), [this, k] {
             SendI(k, Side::Te, CallMessage(k, Side::Te, MessageType::Information).Add(kIeKeypad, TextContents("1#")));
         });
     }
     if (Random(0, 99) < 25) {
-        At(Random(duration / 3, duration * 2 / 3), [this, k, id] {
-            if (!CallIs(k, id))
-                return;
+        AtCall(k, id, Random(duration / 3, duration * 2 / 3), [this, k] {
             SendI(k, Side::Nt,
                   CallMessage(k, Side::Nt, MessageType::Information).Add(kIeDisplay, TextContents("CALL CHARGE 0.25")));
         });
     }
     // Suspended calls resume well before the end: hold is at most 8 s after a third of the call.
-    At(duration + 900, [this, k, id] {
-        if (CallIs(k, id))
-            ClearFrom(k, Random(0, 1) == 0 ? Side::Te : Side::Nt, kCauseNormalClearing, Random(5, 20));
+    AtCall(k, id, duration + 900, [this, k] {
+        ClearFrom(k, Random(0, 1) == 0 ? Side::Te : Side::Nt, kCauseNormalClearing, Random(5, 20));
     });
 }
 
@@ -529,17 +516,12 @@ void TrafficScenario::ClearFrom(unsigned k, Side side, std::uint8_t cause, std::
     Log(Prefix(k) + platform::FormatText("call CR %u disconnected by the %s, cause %u",
                                          static_cast<unsigned>(m_terminals[k].call->callReference),
                                          side == Side::Te ? "user" : "network", static_cast<unsigned>(cause)));
-    At(releaseDelay, [this, k, id, side] {
-        if (!CallIs(k, id))
-            return;
-        SendI(k, Other(side), CallMessage(k, Other(side), MessageType::Release));
-        At(Random(3, 10), [this, k, id, side] {
-            if (!CallIs(k, id))
-                return;
-            SendI(k, side, CallMessage(k, side, MessageType::ReleaseComplete));
-            EndCall(k);
-        });
-    });
+    auto release = [this, k, side] { SendI(k, Other(side), CallMessage(k, Other(side), MessageType::Release)); };
+    auto released = [this, k, side] {
+        SendI(k, side, CallMessage(k, side, MessageType::ReleaseComplete));
+        EndCall(k);
+    };
+    PlayCall(k, id, {{releaseDelay, releaseDelay, release}, {3, 10, released}});
 }
 
 void TrafficScenario::EndCall(unsigned k)

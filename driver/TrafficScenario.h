@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <random>
@@ -94,7 +95,25 @@ private:
     };
     enum class Outcome { Answered, Busy, Unanswered };
 
+    // A scripted sequence: each step runs a delay drawn from [low, high] after the one before it
+    // (exactly low when both are equal), as long as the script's condition holds when it is due;
+    // the first step's delay counts from the start.
+    struct Step {
+        std::uint32_t low;
+        std::uint32_t high;
+        Action action;
+    };
+    struct Script {
+        std::function<bool()> lasts;
+        std::vector<Step> steps;
+    };
+
     void At(std::uint32_t delay, Action action);
+    void Play(std::shared_ptr<const Script> script, std::size_t step = 0);
+    // A call's script: it lasts as long as call id does on terminal k's established link.
+    void PlayCall(unsigned k, std::uint64_t id, std::vector<Step> steps);
+    // One action after delay, if call id still lasts then.
+    void AtCall(unsigned k, std::uint64_t id, std::uint32_t delay, Action action);
     std::uint32_t Random(std::uint32_t low, std::uint32_t high);
     void Emit(SimEvent event);
     void Frame(Side sender, std::vector<std::uint8_t> frame);
