@@ -209,7 +209,9 @@ private:
     std::string m_strSpid2;
     std::string m_strSwitchType;
     std::string m_strTermMgmt;
-    // Not read from the registry yet: 0 (one terminal's worth of requests).
+    // The logical terminals the registry configures (Line0.LogicalTerminals); 0 until
+    // ReadConfiguration has read it, and left so when the value cannot be read. With 2 the second
+    // link's status and statistics are asked for too.
     std::uint32_t m_nLinks = 0;
     int m_bStatsUpdate = 0;
     int m_bAskSave = 1;

@@ -43,10 +43,12 @@ struct OpenFiles {
     std::uint64_t nextId = 1;
 };
 
-OpenFiles& Registry()
+// The files this process has open, by device and inode: their handles share one state, which
+// carries the share modes and the byte-range locks.
+OpenFiles& OpenFileTable()
 {
-    static OpenFiles registry;
-    return registry;
+    static OpenFiles table;
+    return table;
 }
 
 void SetError(ErrorCode* error, ErrorCode value)
@@ -58,10 +60,10 @@ void SetError(ErrorCode* error, ErrorCode value)
 // The existing shared state of a file, or null when no handle is open on it here.
 std::shared_ptr<File::Shared> FindShared(const struct stat& st)
 {
-    OpenFiles& registry = Registry();
-    std::lock_guard lock(registry.mutex);
-    auto it = registry.files.find({st.st_dev, st.st_ino});
-    return it == registry.files.end() ? nullptr : it->second.lock();
+    OpenFiles& table = OpenFileTable();
+    std::lock_guard lock(table.mutex);
+    auto it = table.files.find({st.st_dev, st.st_ino});
+    return it == table.files.end() ? nullptr : it->second.lock();
 }
 
 // True when a new open with (access, share) may coexist with an existing one, both ways round.
@@ -229,16 +231,16 @@ File File::Open(const std::string& path, std::uint32_t access, std::uint32_t sha
     std::shared_ptr<Shared> shared;
     std::uint64_t id = 0;
     {
-        OpenFiles& registry = Registry();
-        std::lock_guard registryLock(registry.mutex);
-        std::erase_if(registry.files, [](const auto& entry) { return entry.second.expired(); });
-        auto& slot = registry.files[{st.st_dev, st.st_ino}];
+        OpenFiles& table = OpenFileTable();
+        std::lock_guard tableLock(table.mutex);
+        std::erase_if(table.files, [](const auto& entry) { return entry.second.expired(); });
+        auto& slot = table.files[{st.st_dev, st.st_ino}];
         shared = slot.lock();
         if (!shared) {
             shared = std::make_shared<Shared>();
             slot = shared;
         }
-        id = registry.nextId++;
+        id = table.nextId++;
         std::lock_guard sharedLock(shared->mutex);
         for (const auto& opener : shared->openers) {
             if (!Compatible(access, share, opener)) {

@@ -1,6 +1,7 @@
 #pragma once
-// The library's only state of its own: the close flag and the trace sequence counter. Everything
-// else lives in the caller's records.
+// The trace sequence counter, shared by every connection's record writers. The library's other
+// state of its own is the table of device handles (RequestChannel.h) and the close flag, which
+// SetCloseFlag sets and nothing reads; everything else lives in the caller's records.
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include "connection/CLineStats.h"
 #include "connection/StatisticsTexts.h"
 #include "platform/Registry.h"
+#include "protocol/AdapterRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -105,46 +106,42 @@ TEST(Configuration, RegistryCases)
     }
 }
 
-TEST(Configuration, VANumberSelectsTheLineService)
+// The adapter's numerals name its network card key; the VANumber there names the line service.
+// Each registry also holds a decoy service (National ISDN-1) that must not be read.
+TEST(Configuration, TheCardsVANumberSelectsTheLineService)
 {
-    const std::string registry =
-        "REGEDIT4\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\1]\r\n"
-        "\"VANumber\"=\"7\"\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\FennLine0\\Parameters]\r\n" +
-        Dword("Line0.SwitchStyle", 5) +
-        "\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\FennLine7\\Parameters]\r\n" +
-        Dword("Line0.SwitchStyle", 2) + "\r\n";
-    AdapterFixture fixture(FastConfig(), registry);
-    ASSERT_TRUE(fixture.OpenDoc());
-    EXPECT_EQ(fixture.Doc().GetSwitchType(), "ETSI: Euro ISDN");
-}
-
-TEST(Configuration, MissingVANumberAppendsNothing)
-{
-    const std::string registry =
-        "REGEDIT4\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\1]\r\n"
-        "\"Other\"=\"7\"\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\FennLine\\Parameters]\r\n" +
-        Dword("Line0.SwitchStyle", 8) + "\r\n";
-    AdapterFixture fixture(FastConfig(), registry);
-    ASSERT_TRUE(fixture.OpenDoc());
-    EXPECT_EQ(fixture.Doc().GetSwitchType(), "NTI: Northern Telecom DMS 100");
-}
-
-TEST(Configuration, AnAdapterWithoutNumeralsReadsTheParentKey)
-{
-    const std::string registry =
-        "REGEDIT4\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards]\r\n"
-        "\"VANumber\"=\"3\"\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\FennLine3\\Parameters]\r\n" +
-        Dword("Line0.SwitchStyle", 7) + "\r\n";
-    AdapterFixture fixture(ConfigWithAdapters({"FennTav Adapter"}), registry);
-    ASSERT_TRUE(fixture.OpenDoc());
-    EXPECT_EQ(fixture.Doc().GetAdapterNumber(), "");
-    EXPECT_EQ(fixture.Doc().GetSwitchType(), "ATT: AT&T ESS 5");
+    struct Case {
+        const char* what;
+        const char* adapter;
+        const char* cardKey;  // below NetworkCards
+        std::string cardValues;
+        const char* service;
+        std::uint32_t switchStyle;
+        const char* decoy;
+        const char* adapterNumber;
+        const char* switchType;
+    };
+    const Case cases[] = {
+        {"VANumber 7 selects FennLine7", "FennTav Adapter 1", "\\1", Text("VANumber", "7"), "FennLine7", 2,
+         "FennLine0", "1", "ETSI: Euro ISDN"},
+        {"without VANumber nothing is appended", "FennTav Adapter 1", "\\1", Text("Other", "7"), "FennLine", 8,
+         "FennLine7", "1", "NTI: Northern Telecom DMS 100"},
+        {"an adapter without numerals reads the network cards key itself", "FennTav Adapter", "",
+         Text("VANumber", "3"), "FennLine3", 7, "FennLine", "", "ATT: AT&T ESS 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string services = "\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\";
+        const std::string registry =
+            "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards" +
+            std::string(c.cardKey) + "]\r\n" + c.cardValues + services + c.service + "\\Parameters]\r\n" +
+            Dword("Line0.SwitchStyle", c.switchStyle) + services + c.decoy + "\\Parameters]\r\n" +
+            Dword("Line0.SwitchStyle", protocol::kSwitchNi1);
+        AdapterFixture fixture(ConfigWithAdapters({c.adapter}), registry);
+        ASSERT_TRUE(fixture.OpenDoc());
+        EXPECT_EQ(fixture.Doc().GetAdapterNumber(), c.adapterNumber);
+        EXPECT_EQ(fixture.Doc().GetSwitchType(), c.switchType);
+    }
 }
 
 TEST(Configuration, AReadingKeepsWhatAnEarlierOneFound)

@@ -68,6 +68,26 @@ int SecondOfDayNow()
     return ::testing::AssertionSuccess();
 }
 
+DriverConfig IdleLineWith(const driver::FaultConfig& faults)
+{
+    DriverConfig config = FastConfig(ScenarioKind::Idle);
+    config.faults = faults;
+    return config;
+}
+
+// Switches the trace on and takes the switch's answer.
+::testing::AssertionResult StartTrace(TavSession& session, std::uint32_t mask)
+{
+    Answer answer;
+    if (!session.Exchange(
+            [&] {
+                return TavLineTraceControlEnable(session.Device(), session.Registration(), session.ConnectionId(), mask);
+            },
+            answer))
+        return ::testing::AssertionFailure() << "the trace switch was not answered";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(TavConnection, OpenExchangesTheGsmOpenAndTheCloseEndsTheMonitor)
 {
     TavSession session(FastConfig(ScenarioKind::Idle));
@@ -101,8 +121,8 @@ TEST(TavConnection, OpenExchangesTheGsmOpenAndTheCloseEndsTheMonitor)
     EXPECT_EQ(session.Messages().BeepCount(), 1);
     EXPECT_TRUE(session.Messages().Messages().empty());
     EXPECT_EQ(OperationsBesidesReads(session.Tap().Records()),
-              (std::vector<std::uint32_t>{protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite, protocol::kOpWrite, protocol::kOpClose,
-                                          protocol::kOpUnregister}));
+              (std::vector<std::uint32_t>{protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite,
+                                          protocol::kOpWrite, protocol::kOpClose, protocol::kOpUnregister}));
     // Nothing was traced: the capture file is its header alone.
     EXPECT_EQ(std::filesystem::file_size(session.CapturePath()), tracefile::kFileHeaderSize);
 }
@@ -156,39 +176,57 @@ TEST(TavConnection, WithoutACaptureFileTraceEventsStillLetTheMonitorGoOn)
     session.Acknowledge();
 }
 
-TEST(TavConnection, AnAnswerWithAStatusIsHandedOverLikeAnyOther)
+// What the monitor thread does with answers the driver gets wrong: one with a status is handed over
+// like any other; one longer than a read carries is dropped, and the next request's answer is the
+// one handed over. Either way the connection goes on.
+TEST(TavConnection, FaultyAnswersAreHandedOverOrDropped)
 {
-    DriverConfig config = FastConfig(ScenarioKind::Idle);
-    config.faults.statusCode = 5;
-    config.faults.statusOpcode = protocol::kOpLineGetStatistics;
-    TavSession session(config);
-    ASSERT_EQ(session.Open(), 0);
-
-    Answer answer;
-    ASSERT_TRUE(session.Exchange(
-        [&] { return TavLineGetStatistics(session.Device(), session.Registration(), session.ConnectionId()); },
-        answer));
-    EXPECT_EQ(answer.Type(), protocol::kOpLineGetStatistics);
-    EXPECT_EQ(answer.Status(), 5u);
-    EXPECT_EQ(answer.headerLength, protocol::kLineHeaderSize);
-    EXPECT_GE(answer.dataLength, protocol::kLineStatsSize);
-    EXPECT_TRUE(session.Messages().Messages().empty());
-}
-
-TEST(TavConnection, AnOverlongAnswerIsDroppedAndTheNextOneHandedOver)
-{
-    DriverConfig config = FastConfig(ScenarioKind::Idle);
-    config.faults.oversizeAnswerOpcode = protocol::kOpLineGetStatus;
-    TavSession session(config);
-    ASSERT_EQ(session.Open(), 0);
-
-    ASSERT_EQ(TavLineGetStatus(session.Device(), session.Registration(), session.ConnectionId()), 0);
-    Answer answer;
-    ASSERT_TRUE(session.Exchange(
-        [&] { return TavLinkGetStatus(session.Device(), session.Registration(), session.ConnectionId(), 1); },
-        answer));
-    EXPECT_EQ(answer.Type(), protocol::kOpLinkGetStatus);
-    EXPECT_EQ(session.Messages().BeepCount(), 0);  // the monitor thread is still reading
+    using Request = int (*)(TavSession&);
+    struct Case {
+        const char* what;
+        driver::FaultConfig faults;
+        Request dropped;  // sent first, its answer is never handed over; null: none
+        Request request;
+        std::uint32_t type;
+        std::uint32_t status;
+        std::size_t minDataLength;
+    };
+    const Request lineStatistics = [](TavSession& s) {
+        return TavLineGetStatistics(s.Device(), s.Registration(), s.ConnectionId());
+    };
+    const Request lineStatus = [](TavSession& s) {
+        return TavLineGetStatus(s.Device(), s.Registration(), s.ConnectionId());
+    };
+    const Request linkStatus = [](TavSession& s) {
+        return TavLinkGetStatus(s.Device(), s.Registration(), s.ConnectionId(), 1);
+    };
+    driver::FaultConfig withStatus;
+    withStatus.statusCode = 5;
+    withStatus.statusOpcode = protocol::kOpLineGetStatistics;
+    driver::FaultConfig oversize;
+    oversize.oversizeAnswerOpcode = protocol::kOpLineGetStatus;
+    const Case cases[] = {
+        {"an answer with a status", withStatus, nullptr, lineStatistics, protocol::kOpLineGetStatistics, 5,
+         protocol::kLineStatsSize},
+        {"an overlong answer, then another", oversize, lineStatus, linkStatus, protocol::kOpLinkGetStatus, 0,
+         protocol::kLinkStatusMinSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TavSession session(IdleLineWith(c.faults));
+        ASSERT_EQ(session.Open(), 0);
+        if (c.dropped) {
+            ASSERT_EQ(c.dropped(session), 0);
+        }
+        Answer answer;
+        ASSERT_TRUE(session.Exchange([&] { return c.request(session); }, answer));
+        EXPECT_EQ(answer.Type(), c.type);
+        EXPECT_EQ(answer.Status(), c.status);
+        EXPECT_EQ(answer.headerLength, protocol::kLineHeaderSize);
+        EXPECT_GE(answer.dataLength, c.minDataLength);
+        EXPECT_TRUE(session.Messages().Messages().empty());
+        EXPECT_EQ(session.Messages().BeepCount(), 0) << "the monitor thread is still reading";
+    }
 }
 
 struct TeardownCase {
@@ -225,14 +263,12 @@ TEST(TavConnection, AnUnansweredGsmOpenClosesTheConnectionAgain)
     platform::ScopedTimeoutScale fast(kTimeoutTestScale);
     for (const TeardownCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DriverConfig config = FastConfig(ScenarioKind::Idle);
-        config.faults = c.faults;
-        TavSession session(config);
+        TavSession session(IdleLineWith(c.faults));
         EXPECT_EQ(session.Open(), 258);
         EXPECT_EQ(session.Messages().Messages(), c.messages);
         EXPECT_EQ(OperationsBesidesReads(session.Tap().Records()),
-                  (std::vector<std::uint32_t>{protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite, protocol::kOpWrite,
-                                              protocol::kOpClose, protocol::kOpUnregister}));
+                  (std::vector<std::uint32_t>{protocol::kOpRegister, protocol::kOpOpen, protocol::kOpWrite,
+                                              protocol::kOpWrite, protocol::kOpClose, protocol::kOpUnregister}));
         EXPECT_EQ(session.Messages().BeepCount(), 1);
         // Closed and unregistered: the handle is gone.
         EXPECT_EQ(TavLineGetStatus(session.Device(), session.Registration(), session.ConnectionId()), 6);
@@ -286,14 +322,9 @@ TEST(TavConnection, ClosedConnectionsLeaveTheirRecordsAlone)
         SCOPED_TRACE(round);
         auto session = std::make_unique<TavSession>(FastConfig(ScenarioKind::Calls));
         ASSERT_EQ(session->Open(), 0);
-        Answer answer;
-        ASSERT_TRUE(session->Exchange(
-            [&] {
-                return TavLineTraceControlEnable(session->Device(), session->Registration(), session->ConnectionId(),
-                                                 protocol::kTraceMaskAll);
-            },
-            answer));
+        ASSERT_TRUE(StartTrace(*session, protocol::kTraceMaskAll));
         ASSERT_TRUE(session->WaitForRecords(20));
+        Answer answer;
         for (std::uint8_t link : {1, 2})
             ASSERT_TRUE(session->Exchange(
                 [&] {
@@ -314,13 +345,7 @@ TEST(TavConnection, RecordsAreNumberedFromOneAndTheNumberWrapsAfter65535)
     {
         TavSession session(FastConfig(ScenarioKind::Calls));
         ASSERT_EQ(session.Open(), 0);
-        Answer answer;
-        ASSERT_TRUE(session.Exchange(
-            [&] {
-                return TavLineTraceControlEnable(session.Device(), session.Registration(), session.ConnectionId(),
-                                                 protocol::kTraceMaskAll);
-            },
-            answer));
+        ASSERT_TRUE(StartTrace(session, protocol::kTraceMaskAll));
         ASSERT_TRUE(session.WaitForRecords(kRecords));
         EXPECT_EQ(session.CloseConnection(), 0);
         std::vector<CaptureRecord> records = session.CaptureRecords();
@@ -333,13 +358,7 @@ TEST(TavConnection, RecordsAreNumberedFromOneAndTheNumberWrapsAfter65535)
     // The next connection starts again from 1.
     TavSession session(FastConfig(ScenarioKind::Calls));
     ASSERT_EQ(session.Open(), 0);
-    Answer answer;
-    ASSERT_TRUE(session.Exchange(
-        [&] {
-            return TavLineTraceControlEnable(session.Device(), session.Registration(), session.ConnectionId(),
-                                             protocol::kTraceMaskAll);
-        },
-        answer));
+    ASSERT_TRUE(StartTrace(session, protocol::kTraceMaskAll));
     ASSERT_TRUE(session.WaitForRecords(1));
     EXPECT_EQ(session.CaptureRecords().front().Sequence(), 1);
 }
@@ -384,13 +403,7 @@ TEST(TavConnection, CaptureRecordsCarryTheEventsByteForByte)
         TavSession session(ReplayConfig(dir.File("replay.log")));
         ASSERT_EQ(session.Open(), 0);
         int before = SecondOfDayNow();
-        Answer answer;
-        ASSERT_TRUE(session.Exchange(
-            [&] {
-                return TavLineTraceControlEnable(session.Device(), session.Registration(), session.ConnectionId(),
-                                                 c.mask);
-            },
-            answer));
+        ASSERT_TRUE(StartTrace(session, c.mask));
         ASSERT_TRUE(session.WaitForRecords(c.expected.size()));
         int after = SecondOfDayNow();
 
