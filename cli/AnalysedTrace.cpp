@@ -3,6 +3,7 @@
 #include "cli/AdapterSession.h"
 #include "connection/CTovikMonDoc.h"
 #include "driver/DriverConfig.h"
+#include "protocol/AdapterName.h"
 
 namespace tovik::cli {
 
@@ -12,7 +13,7 @@ std::vector<analysis::ConfiguredTerminal> StoredTerminals(const CommandIo& io)
     CliAdapterUi ui(io);
     connection::CTovikMonDoc document(ui);
     if (!config.adapters.empty())
-        document.SetAdapterNumber(driver::AdapterNumber(config.adapters.front().name));
+        document.SetAdapterNumber(protocol::AdapterNumerals(config.adapters.front().name));
     document.ReadConfiguration();
     const connection::ConfigurationTexts texts = document.GetConfiguration();
     std::vector<analysis::ConfiguredTerminal> terminals{{texts.phone1, texts.spid1}};
