@@ -263,12 +263,8 @@ TEST(AdapterClosing, ClosesTheConnectionInOrder)
     EXPECT_EQ(fixture.SentOpcodes(), std::vector<std::uint32_t>{protocol::kGsmClose});
     EXPECT_TRUE(Contains(operations, protocol::kOpClose));
     // The monitor thread's standing read may be sent once more after the unregister (it fails
-    // there and the thread ends); the window thread's last operation is the unregister.
-    std::vector<std::uint32_t> windowThread = operations;
-    while (!windowThread.empty() && windowThread.back() == protocol::kOpRead)
-        windowThread.pop_back();
-    ASSERT_FALSE(windowThread.empty());
-    EXPECT_EQ(windowThread.back(), protocol::kOpUnregister);
+    // there and the thread ends); SentOperations leaves reads out, so the last is the unregister.
+    EXPECT_EQ(operations.back(), protocol::kOpUnregister);
     EXPECT_FALSE(fixture.Doc().CloseConnection(failure)) << "nothing open any more";
 }
 
