@@ -206,53 +206,71 @@ bool LineBuffer::Grow(std::size_t count)
 
 namespace {
 
-// Writes the value of a fixed field at place, where the field is blank; false when it is absent
-// or does not fit the field (then the general way lays it out).
-bool WriteFixedValue(char* place, const FixedField& field, const LayoutArg& arg)
+constexpr std::size_t kMostFieldDigits = 24;
+
+// The characters of a fixed field's value: a text as it is, a number's digits (with the zeros its
+// conversion asks for) in digits. False when the skeleton cannot take the value: it is absent,
+// of another kind than the field, or a negative number.
+bool FieldCharacters(const FixedField& field, const LayoutArg& arg, std::array<char, kMostFieldDigits>& digits,
+                     std::string_view& characters)
 {
+    if (field.type == 's') {
+        characters = arg.Text();
+        return arg.GetKind() == LayoutArg::Kind::Text;
+    }
     if (field.type == 'c') {
-        *place = static_cast<char>(arg.Number());
+        digits[0] = static_cast<char>(arg.Number());
+        characters = {digits.data(), 1};
         return arg.GetKind() == LayoutArg::Kind::Character;
     }
-    if (field.type == 's') {
-        const std::string_view text = arg.Text();
-        if (arg.GetKind() != LayoutArg::Kind::Text || text.size() > field.width)
-            return false;
-        if (!text.empty())
-            std::memcpy(place + (field.left ? 0 : field.width - text.size()), text.data(), text.size());
-        return true;
-    }
-    if (arg.GetKind() != LayoutArg::Kind::Number || arg.Number() < 0)
+    if (arg.GetKind() != LayoutArg::Kind::Number || arg.Number() < 0 || field.minDigits > kMostFieldDigits)
         return false;
-    auto value = static_cast<unsigned long>(arg.Number());
-    // The digits go from the right end of their place backwards; a number that goes to the left of
-    // its field is moved there afterwards.
-    std::array<char, 24> spare;
-    char* const end = field.left ? spare.data() + spare.size() : place + field.width;
+    // %u and %X take the bits of an int, as printf does.
+    unsigned long value = field.type == 'd' ? static_cast<unsigned long>(arg.Number())
+                                            : static_cast<unsigned>(arg.Number());
+    char* const end = digits.data() + digits.size();
     char* first = end;
-    const char* const limit = end - field.width;
+    // A precision of 0 shows the number 0 as no digits at all.
     if (value != 0 || field.minDigits != 0) {
         if (field.type == 'X') {
             do {
                 *--first = HexDigit(value);
                 value >>= 4;
-            } while (value != 0 && first != limit);
+            } while (value != 0);
         } else {
             do {
                 *--first = static_cast<char>('0' + value % kDecimal);
                 value /= kDecimal;
-            } while (value != 0 && first != limit);
+            } while (value != 0);
         }
     }
-    if (value != 0)
-        return false;
-    const auto count = static_cast<std::size_t>(end - first);
-    if (field.minDigits > field.width)
-        return false;
-    for (std::size_t zeros = field.minDigits > count ? field.minDigits - count : 0; zeros > 0; --zeros)
+    while (static_cast<std::size_t>(end - first) < field.minDigits)
         *--first = '0';
-    if (field.left)
-        std::memcpy(place, first, static_cast<std::size_t>(end - first));
+    characters = {first, static_cast<std::size_t>(end - first)};
+    return true;
+}
+
+// Writes a value into its field of the line being laid out, which starts at lineStart in out and
+// has been moved right by shift so far. A value wider than the field moves the rest of the line
+// further right (shift grows by the excess); false when out has no room for it.
+bool WriteField(LineBuffer& out, std::size_t lineStart, const FixedField& field, std::string_view value,
+                std::size_t& shift)
+{
+    const std::size_t at = lineStart + field.offset + shift;
+    if (value.size() <= field.width) {
+        if (!value.empty())
+            std::memcpy(out.At(at) + (field.left ? 0 : field.width - value.size()), value.data(), value.size());
+        return true;
+    }
+    const std::size_t excess = value.size() - field.width;
+    const std::size_t restAt = at + field.width;
+    const std::size_t restSize = out.Size() - restAt;
+    if (out.Extend(excess) == nullptr)
+        return false;
+    char* place = out.At(at);
+    std::memmove(place + value.size(), place + field.width, restSize);
+    std::memcpy(place, value.data(), value.size());
+    shift += excess;
     return true;
 }
 
@@ -268,9 +286,12 @@ bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initialize
         return false;
     std::memcpy(line, format.skeleton.data(), format.skeleton.size());
     const LayoutArg* arg = args.begin();
+    std::array<char, kMostFieldDigits> digits;
+    std::size_t shift = 0;
     bool laidOut = true;
     for (const FixedField& field : format.fields) {
-        if (!WriteFixedValue(line + field.offset, field, *arg++)) {
+        std::string_view value;
+        if (!FieldCharacters(field, *arg++, digits, value) || !WriteField(out, start, field, value, shift)) {
             laidOut = false;
             break;
         }

@@ -81,6 +81,8 @@ public:
     bool HasRoom(std::size_t count) const { return count <= m_limit - m_size; }
     std::size_t Size() const { return m_size; }
     std::string_view View() const { return {m_data.get(), m_size}; }
+    // The characters from position on, to be written over by the caller (up to Size()).
+    char* At(std::size_t position) { return m_data.get() + position; }
     void Clear() { m_size = 0; }
     void Truncate(std::size_t size) { m_size = size < m_size ? size : m_size; }
 
@@ -110,10 +112,10 @@ struct FormatPiece {
     FormatConversion conversion;
 };
 
-// A field of a line whose fields all have one width: where it goes and how it is written.
+// A field of a format's skeleton: where it goes and how it is written.
 struct FixedField {
     std::uint16_t offset = 0;
-    std::uint16_t width = 0;
+    std::uint16_t width = 0;      // its blanks in the skeleton; a wider value widens the line
     std::uint16_t minDigits = 0;  // of a number: at least this many, filled with zeros
     bool left = false;            // a value narrower than the field goes to its left
     char type = 0;                // 'c', 's', 'd', 'u' or 'X'
@@ -129,10 +131,13 @@ struct FixedLayoutView {
 };
 
 // A printf format, read while compiling; a format this file cannot lay out does not compile.
-// When every conversion of a format has a width (such as "%02X", "%.3d", "%4d", "%-8s" or a
-// %c), or only its last one is a plain "%s", the format also keeps the line with its literal text
-// in place and blanks for the fields, so that laying out values that fit their fields is one copy
-// with the fields written in (and the last text appended). Most lines of the listings are such.
+// When every conversion of a format is a number, a text without a precision or a plain %c, the
+// format also keeps the line with its literal text in place and blanks for the fields (as wide as
+// the conversion's width or precision; none for a plain "%d" or "%s"), so that laying out values
+// that fit their fields is one copy with the fields written in. A value wider than its field (a
+// 5-digit sequence number in "%4d", the source in a leading "%s") moves the rest of the line to the
+// right, as printf would. A last plain "%s" is appended with the literal text behind it. Nearly
+// every line of the listings is laid out so.
 template <std::size_t Length>
 class LineFormat {
 public:
@@ -219,15 +224,25 @@ private:
         conversion.type = type;
     }
 
-    // The width of a conversion's field, or 0 when it has none of its own.
-    static constexpr std::size_t FixedWidth(const FormatConversion& conversion)
+    // Whether a conversion can be a field of the skeleton: a %c without a width (one character),
+    // a text without a precision, or a number.
+    static constexpr bool HasField(const FormatConversion& conversion)
     {
         if (conversion.type == 'c')
-            return conversion.width <= 1 ? 1 : 0;
+            return conversion.width <= 1;
         if (conversion.type == 's')
-            return conversion.hasPrecision ? 0 : conversion.width;
-        const std::size_t width = conversion.width > conversion.precision ? conversion.width : conversion.precision;
-        return width;
+            return !conversion.hasPrecision;
+        return true;
+    }
+
+    // The blanks a conversion's field takes in the skeleton: its narrowest value's width.
+    static constexpr std::size_t FieldWidth(const FormatConversion& conversion)
+    {
+        if (conversion.type == 'c')
+            return 1;
+        if (conversion.type == 's')
+            return conversion.width;
+        return conversion.width > conversion.precision ? conversion.width : conversion.precision;
     }
 
     // The digits a number shows at least: its precision, or with the '0' flag its width.
@@ -251,12 +266,12 @@ private:
             }
             if (piece.conversion.type == 0)
                 continue;
-            const std::size_t width = FixedWidth(piece.conversion);
-            if (width == 0 && IsTail(p)) {
+            if (IsTail(p)) {
                 KeepTail(p);
                 break;
             }
-            if (width == 0 || width > kSkeletonCapacity - size)
+            const std::size_t width = FieldWidth(piece.conversion);
+            if (!HasField(piece.conversion) || width > kSkeletonCapacity - size)
                 return;
             m_fields[field++] = FixedField{static_cast<std::uint16_t>(size), static_cast<std::uint16_t>(width),
                                            MinDigits(piece.conversion), piece.conversion.left, piece.conversion.type};
@@ -343,8 +358,8 @@ bool LayOutPieces(LineBuffer& out, const char* text, std::span<const FormatPiece
                   std::initializer_list<LayoutArg> args);
 
 // Lays out a fixed format from its skeleton. False, with nothing written, when a value is absent
-// or wider than its field, or the line does not fit: the pieces then lay it out as printf would
-// (or find that it does not fit).
+// or a negative number, or the line does not fit: the pieces then lay it out as printf would (or
+// find that it does not fit).
 bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initializer_list<LayoutArg> args);
 
 template <std::size_t Length>

@@ -69,11 +69,65 @@ TEST(LineLayoutTest, FixedWidthFormatsGiveWhatPrintfGivesForEveryValue)
               FormatText(" %4d|%-4d|%2d:%2d|%-3d|%5.3d|%-5.3d|%5.0d|%3X|", -1, -12, 0, -3, -4, -5, -6, -7, 0));
 
     static_assert(LineFormat("%2s|%02X").IsFixed());
-    static_assert(!LineFormat("%s|%02X").IsFixed());
+    static_assert(LineFormat("%s|%02X").IsFixed());
     static_assert(!LineFormat("%.2s|").IsFixed());
-    static_assert(!LineFormat("%d").IsFixed());
-    static_assert(!LineFormat("%.0d").IsFixed());
+    static_assert(!LineFormat("%3c|").IsFixed());
+    static_assert(LineFormat("%d").IsFixed());
+    static_assert(LineFormat("%.0d").IsFixed());
     static_assert(LineFormat("no fields at all").IsFixed());
+}
+
+// The same, through the skeleton alone: it must take the values, not hand them to the pieces.
+template <std::size_t Length>
+std::string LayFixed(const LineFormat<Length>& format, std::initializer_list<LayoutArg> args)
+{
+    LineBuffer out;
+    EXPECT_TRUE(LayOutFixed(out, format.Fixed(), args));
+    return std::string(out.View());
+}
+
+// The text listing's prefix for every sequence number a record can carry: from 10000 on the
+// number is wider than its field and moves the rest of the line.
+TEST(LineLayoutTest, TheListingPrefixGivesWhatPrintfGivesForEverySequenceNumber)
+{
+    constexpr LineFormat kPrefix(" %4d     %2d:%2d:%2d   %1d   %2d   ");
+    static_assert(kPrefix.IsFixed());
+    LineBuffer out;
+    for (int sequence = 0; sequence <= 0xFFFF; ++sequence) {
+        const int hour = sequence % 24;
+        const int line = sequence % 256;  // a line octet of 100 or more widens its field too
+        out.Clear();
+        ASSERT_TRUE(LayOutFixed(out, kPrefix.Fixed(), {sequence, hour, 59, 7, 3, line}));
+        ASSERT_EQ(out.View(), FormatText(" %4d     %2d:%2d:%2d   %1d   %2d   ", sequence, hour, 59, 7, 3, line))
+            << sequence;
+    }
+}
+
+// Fields that a value widens, anywhere in the line, one after another, and a leading plain %s.
+TEST(LineLayoutTest, ValuesWiderThanTheirFieldsMoveTheRestOfTheLine)
+{
+    constexpr LineFormat kAddress("DCH %s %.2d-%.3d-%c ");
+    static_assert(kAddress.IsFixed());
+    for (std::string_view source : {"", "T", "TE", "NTX"}) {
+        for (int tei : {0, 64, 127, 1000, 123456}) {
+            EXPECT_EQ(LayFixed(kAddress, {source, 63, tei, 'C'}),
+                      FormatText("DCH %.*s %.2d-%.3d-%c ", static_cast<int>(source.size()), source.data(), 63, tei, 'C'));
+        }
+    }
+    constexpr LineFormat kMixed("%s%s|%-3d|%3d|%d|%.0d|%-2s|%04X|%u|%c");
+    static_assert(kMixed.IsFixed());
+    for (int value : {0, 7, 99, 1234, 99999, 2147483647}) {
+        SCOPED_TRACE(value);
+        const std::string text(static_cast<std::size_t>(value % 7), 'x');
+        EXPECT_EQ(LayFixed(kMixed, {std::string_view(text), "ab", value, value, value, value, std::string_view(text), value, value, 'q'}),
+                  FormatText("%s%s|%-3d|%3d|%d|%.0d|%-2s|%04X|%u|%c", text.c_str(), "ab", value, value, value, value,
+                             text.c_str(), static_cast<unsigned>(value), static_cast<unsigned>(value), 'q'));
+    }
+    // A widened line that does not fit leaves the buffer as it was.
+    LineBuffer limited(10);
+    ASSERT_TRUE(limited.Put("ab"));
+    EXPECT_FALSE(LayOut(limited, kAddress, {"TE", 0, 64, 'C'}));  // "DCH TE 00-064-C " is 16
+    EXPECT_EQ(limited.View(), "ab");
 }
 
 TEST(LineLayoutTest, LaysOutTextsAndCharactersAsPrintfDoes)
