@@ -250,27 +250,55 @@ bool FieldCharacters(const FixedField& field, const LayoutArg& arg, std::array<c
     return true;
 }
 
-// Writes a value into its field of the line being laid out, which starts at lineStart in out and
-// has been moved right by shift so far. A value wider than the field moves the rest of the line
-// further right (shift grows by the excess); false when out has no room for it.
-bool WriteField(LineBuffer& out, std::size_t lineStart, const FixedField& field, std::string_view value,
-                std::size_t& shift)
+// Copies size characters (at most kShortPiece) from text that may be read only that far, in two
+// overlapping moves instead of a call.
+void CopyShort(char* to, const char* from, std::size_t size)
 {
-    const std::size_t at = lineStart + field.offset + shift;
-    if (value.size() <= field.width) {
-        if (!value.empty())
-            std::memcpy(out.At(at) + (field.left ? 0 : field.width - value.size()), value.data(), value.size());
-        return true;
+    if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + size - 2, from + size - 2, 2);
+    } else if (size == 1) {
+        *to = *from;
     }
-    const std::size_t excess = value.size() - field.width;
-    const std::size_t restAt = at + field.width;
-    const std::size_t restSize = out.Size() - restAt;
-    if (out.Extend(excess) == nullptr)
+}
+
+void Copy(char* to, std::string_view text)
+{
+    if (text.size() <= LineBuffer::kShortPiece)
+        CopyShort(to, text.data(), text.size());
+    else
+        std::memcpy(to, text.data(), text.size());
+}
+
+// Appends the skeleton's literal text from from to to, then the value in its field: padded with
+// blanks to the field's width, or wider when the value is. False when out has no room.
+bool AppendField(LineBuffer& out, const char* skeleton, std::size_t from, const FixedField& field,
+                 std::string_view value)
+{
+    const std::size_t literal = field.offset - from;
+    const std::size_t padding = field.width > value.size() ? field.width - value.size() : 0;
+    char* place = out.Extend(literal + padding + value.size());
+    if (place == nullptr)
         return false;
-    char* place = out.At(at);
-    std::memmove(place + value.size(), place + field.width, restSize);
-    std::memcpy(place, value.data(), value.size());
-    shift += excess;
+    // The skeleton and out both have kShortPiece characters to spare behind what is used.
+    if (literal <= LineBuffer::kShortPiece)
+        std::memcpy(place, skeleton + from, LineBuffer::kShortPiece);
+    else
+        std::memcpy(place, skeleton + from, literal);
+    place += literal;
+    if (!field.left) {
+        Fill(place, kBlanks, padding);
+        place += padding;
+    }
+    Copy(place, value);
+    if (field.left)
+        Fill(place + value.size(), kBlanks, padding);
     return true;
 }
 
@@ -280,25 +308,30 @@ bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initialize
 {
     const std::size_t fields = format.fields.size();
     assert(fields + (format.hasTail ? 1 : 0) == args.size());
-    const std::size_t start = out.Size();
-    char* line = fields + (format.hasTail ? 1 : 0) == args.size() ? out.Extend(format.skeleton.size()) : nullptr;
-    if (line == nullptr)
+    if (fields + (format.hasTail ? 1 : 0) != args.size())
         return false;
-    std::memcpy(line, format.skeleton.data(), format.skeleton.size());
+    const std::size_t start = out.Size();
+    const char* const skeleton = format.skeleton.data();
     const LayoutArg* arg = args.begin();
     std::array<char, kMostFieldDigits> digits;
-    std::size_t shift = 0;
-    bool laidOut = true;
+    std::size_t from = 0;  // where the skeleton's next literal text starts
     for (const FixedField& field : format.fields) {
         std::string_view value;
-        if (!FieldCharacters(field, *arg++, digits, value) || !WriteField(out, start, field, value, shift)) {
-            laidOut = false;
-            break;
+        if (!FieldCharacters(field, *arg++, digits, value) || !AppendField(out, skeleton, from, field, value)) {
+            out.Truncate(start);
+            return false;
         }
+        from = field.offset + field.width;
     }
+    const std::size_t rest = format.skeleton.size() - from;
+    bool laidOut = rest <= LineBuffer::kShortPiece ? out.PutShort(skeleton + from, rest)
+                                                   : out.Put(format.skeleton.substr(from));
     if (laidOut && format.hasTail) {
-        laidOut = arg->GetKind() == LayoutArg::Kind::Text && out.Put(arg->Text()) &&
-                  (format.tailLiteral.empty() || out.Put(format.tailLiteral));
+        const std::string_view text = arg->Text();
+        char* place = arg->GetKind() == LayoutArg::Kind::Text ? out.Extend(text.size()) : nullptr;
+        if (place != nullptr)
+            Copy(place, text);
+        laidOut = place != nullptr && (format.tailLiteral.empty() || out.Put(format.tailLiteral));
     }
     if (!laidOut)
         out.Truncate(start);

@@ -122,7 +122,8 @@ struct FixedField {
 };
 
 // What a fixed format keeps: the line with blank fields, the fields, and whether a text of any
-// length ends the line (the format's last conversion a plain "%s"), followed by tailLiteral.
+// length ends the line (the format's last conversion a plain "%s"), followed by tailLiteral. The
+// skeleton may be read LineBuffer::kShortPiece characters past its end.
 struct FixedLayoutView {
     std::string_view skeleton;
     std::span<const FixedField> fields;
@@ -313,7 +314,7 @@ private:
     std::size_t m_pieceCount = 0;
     std::size_t m_conversionCount = 0;
     bool m_fixed = false;
-    char m_skeleton[kSkeletonCapacity] = {};
+    char m_skeleton[kSkeletonCapacity + LineBuffer::kShortPiece] = {};
     std::size_t m_skeletonSize = 0;
     FixedField m_fields[Length] = {};
     std::size_t m_fieldCount = 0;
