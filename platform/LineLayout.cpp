@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 
 namespace tovik::platform {
@@ -208,46 +209,64 @@ namespace {
 
 constexpr std::size_t kMostFieldDigits = 24;
 
-// The characters of a fixed field's value: a text as it is, a number's digits (with the zeros its
-// conversion asks for) in digits. False when the skeleton cannot take the value: it is absent,
-// of another kind than the field, or a negative number.
-bool FieldCharacters(const FixedField& field, const LayoutArg& arg, std::array<char, kMostFieldDigits>& digits,
-                     std::string_view& characters)
+// A fixed field's value: a text or character as it is, or a number with the count of characters
+// it takes (its digits, with the zeros its conversion asks for).
+struct FieldValue {
+    std::string_view text;
+    unsigned long number = 0;
+    std::size_t size = 0;
+    bool isNumber = false;
+};
+
+std::size_t DigitCount(unsigned long value, char type)
+{
+    if (type == 'X')
+        return value == 0 ? 1 : (static_cast<std::size_t>(std::bit_width(value)) + 3) / 4;
+    std::size_t count = 1;
+    for (; value >= kDecimal; value /= kDecimal)
+        ++count;
+    return count;
+}
+
+// False when the skeleton cannot take the value: it is absent, of another kind than the field,
+// or a negative number.
+bool ReadFieldValue(const FixedField& field, const LayoutArg& arg, FieldValue& value)
 {
     if (field.type == 's') {
-        characters = arg.Text();
+        value.text = arg.Text();
+        value.size = value.text.size();
         return arg.GetKind() == LayoutArg::Kind::Text;
     }
     if (field.type == 'c') {
-        digits[0] = static_cast<char>(arg.Number());
-        characters = {digits.data(), 1};
+        value.isNumber = false;
+        value.size = 1;
         return arg.GetKind() == LayoutArg::Kind::Character;
     }
     if (arg.GetKind() != LayoutArg::Kind::Number || arg.Number() < 0 || field.minDigits > kMostFieldDigits)
         return false;
     // %u and %X take the bits of an int, as printf does.
-    unsigned long value = field.type == 'd' ? static_cast<unsigned long>(arg.Number())
-                                            : static_cast<unsigned>(arg.Number());
-    char* const end = digits.data() + digits.size();
-    char* first = end;
+    value.number = field.type == 'd' ? static_cast<unsigned long>(arg.Number()) : static_cast<unsigned>(arg.Number());
+    value.isNumber = true;
     // A precision of 0 shows the number 0 as no digits at all.
-    if (value != 0 || field.minDigits != 0) {
-        if (field.type == 'X') {
-            do {
-                *--first = HexDigit(value);
-                value >>= 4;
-            } while (value != 0);
-        } else {
-            do {
-                *--first = static_cast<char>('0' + value % kDecimal);
-                value /= kDecimal;
-            } while (value != 0);
-        }
-    }
-    while (static_cast<std::size_t>(end - first) < field.minDigits)
-        *--first = '0';
-    characters = {first, static_cast<std::size_t>(end - first)};
+    const std::size_t digits = value.number == 0 && field.minDigits == 0 ? 0 : DigitCount(value.number, field.type);
+    value.size = std::max<std::size_t>(digits, field.minDigits);
     return true;
+}
+
+// Writes the number's size characters ending at end: its digits, zeros before them.
+void WriteNumber(char* end, const FieldValue& value, char type)
+{
+    char* const first = end - value.size;
+    unsigned long number = value.number;
+    if (type == 'X') {
+        for (; number != 0 && end != first; number >>= 4)
+            *--end = HexDigit(number);
+    } else {
+        for (; number != 0 && end != first; number /= kDecimal)
+            *--end = static_cast<char>('0' + number % kDecimal);
+    }
+    while (end != first)
+        *--end = '0';
 }
 
 // Copies size characters (at most kShortPiece) from text that may be read only that far, in two
@@ -279,11 +298,11 @@ void Copy(char* to, std::string_view text)
 // Appends the skeleton's literal text from from to to, then the value in its field: padded with
 // blanks to the field's width, or wider when the value is. False when out has no room.
 bool AppendField(LineBuffer& out, const char* skeleton, std::size_t from, const FixedField& field,
-                 std::string_view value)
+                 const FieldValue& value, const LayoutArg& arg)
 {
     const std::size_t literal = field.offset - from;
-    const std::size_t padding = field.width > value.size() ? field.width - value.size() : 0;
-    char* place = out.Extend(literal + padding + value.size());
+    const std::size_t padding = field.width > value.size ? field.width - value.size : 0;
+    char* place = out.Extend(literal + padding + value.size);
     if (place == nullptr)
         return false;
     // The skeleton and out both have kShortPiece characters to spare behind what is used.
@@ -296,9 +315,15 @@ bool AppendField(LineBuffer& out, const char* skeleton, std::size_t from, const 
         Fill(place, kBlanks, padding);
         place += padding;
     }
-    Copy(place, value);
+    // Digits go straight into the line: read back in pieces they would wait for their stores.
+    if (value.isNumber)
+        WriteNumber(place + value.size, value, field.type);
+    else if (field.type == 'c')
+        *place = static_cast<char>(arg.Number());
+    else
+        Copy(place, value.text);
     if (field.left)
-        Fill(place + value.size(), kBlanks, padding);
+        Fill(place + value.size, kBlanks, padding);
     return true;
 }
 
@@ -313,11 +338,11 @@ bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initialize
     const std::size_t start = out.Size();
     const char* const skeleton = format.skeleton.data();
     const LayoutArg* arg = args.begin();
-    std::array<char, kMostFieldDigits> digits;
     std::size_t from = 0;  // where the skeleton's next literal text starts
     for (const FixedField& field : format.fields) {
-        std::string_view value;
-        if (!FieldCharacters(field, *arg++, digits, value) || !AppendField(out, skeleton, from, field, value)) {
+        FieldValue value;
+        const LayoutArg& fieldArg = *arg++;
+        if (!ReadFieldValue(field, fieldArg, value) || !AppendField(out, skeleton, from, field, value, fieldArg)) {
             out.Truncate(start);
             return false;
         }
