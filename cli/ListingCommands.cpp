@@ -78,36 +78,32 @@ listing::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)
     return file;
 }
 
-// Reads the whole log with the text listing's rules, so that a listing on standard output is
-// either whole or not started; the reason of a failure is shown. Leaves the file at its start.
-bool CheckWholeTraceLog(std::FILE* file)
+// Reads the whole log at once and checks it with the text listing's rules, so that a listing on
+// standard output is either whole or not started, and is then made from the same bytes; the
+// reason of a failure is shown.
+bool ReadWholeTraceLog(std::FILE* file, const std::string& path, tracefile::TraceLogBytes& bytes,
+                       tracefile::CheckedTraceLog& log, const CommandIo& io)
 {
-    tracefile::TraceLogReader reader(file, tracefile::ReaderKind::TextExport);
-    if (!reader.HasBuffer()) {
-        platform::ShowMessage(tracefile::kMallocFailedText);
+    if (!bytes.ReadAll(::fileno(file))) {
+        std::fprintf(io.err, "tovik: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    bool whole = reader.ReadFileHeader();
-    while (whole) {
-        const auto next = reader.ReadRecord();
-        if (next == tracefile::TraceLogReader::Next::End)
-            break;
-        whole = next == tracefile::TraceLogReader::Next::Record;
-    }
-    return whole && std::fseek(file, 0, SEEK_SET) == 0;
+    return tracefile::CheckTraceLog(bytes.Bytes(), tracefile::ReaderKind::TextExport, log);
 }
 
 constexpr OptionSpec kListingOptions[] = {kFilterOption};
 
-// The log of list and decode, opened and checked whole, and the records --filter selects (all of
-// them without it); null after the reason was shown.
+// The log of list and decode, read and checked whole, and the records --filter selects (all of
+// them without it).
 struct WholeTraceLog {
-    listing::FilePtr file;
+    tracefile::TraceLogBytes bytes;
+    tracefile::CheckedTraceLog checked;
     listing::RecordSelection selection;
     std::vector<bool> selected;
 };
 
-bool OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage, tracefile::ReaderKind kind,
+// False after the reason was shown.
+bool ReadWholeTraceLog(std::span<const std::string_view> args, const char* usage, tracefile::ReaderKind kind,
                        const CommandIo& io, int& status, WholeTraceLog& log)
 {
     const Arguments arguments(args, kListingOptions, OperandRule::Allowed);
@@ -127,11 +123,13 @@ bool OpenWholeTraceLog(std::span<const std::string_view> args, const char* usage
     if (!filter)
         return false;
     status = kExitFailure;
-    log.file = OpenTraceLog(std::string(arguments.Operands()[0]), io);
-    if (!log.file || !CheckWholeTraceLog(log.file.get()))
+    const std::string path(arguments.Operands()[0]);
+    const listing::FilePtr file = OpenTraceLog(path, io);
+    if (!file || !ReadWholeTraceLog(file.get(), path, log.bytes, log.checked, io))
         return false;
     if (!filter->PassesEverything()) {
-        log.selected = SelectRecords(log.file.get(), kind, *filter);
+        std::rewind(file.get());
+        log.selected = SelectRecords(file.get(), kind, *filter);
         log.selection = [&selected = log.selected](std::size_t position) {
             return position < selected.size() && selected[position];
         };
@@ -152,10 +150,10 @@ int RunList(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
     WholeTraceLog log;
-    if (!OpenWholeTraceLog(args, kListUsage, tracefile::ReaderKind::TextExport, io, status, log))
+    if (!ReadWholeTraceLog(args, kListUsage, tracefile::ReaderKind::TextExport, io, status, log))
         return status;
     listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
-    if (!listing::WriteTextListing(log.file.get(), sink, nullptr, log.selection))
+    if (!listing::WriteTextListing(log.checked, sink, log.selection))
         return sink.Failed() ? WriteFailure(io) : kExitFailure;
     return sink.Flush() ? kExitSuccess : WriteFailure(io);
 }
@@ -164,10 +162,10 @@ int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
     WholeTraceLog log;
-    if (!OpenWholeTraceLog(args, kDecodeUsage, tracefile::ReaderKind::ExtendedExport, io, status, log))
+    if (!ReadWholeTraceLog(args, kDecodeUsage, tracefile::ReaderKind::ExtendedExport, io, status, log))
         return status;
     listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
-    const listing::ExtendedOutcome outcome = listing::WriteExtendedListing(log.file.get(), sink, nullptr, log.selection);
+    const listing::ExtendedOutcome outcome = listing::WriteExtendedListing(log.checked, sink, log.selection);
     if (!sink.Flush())
         return WriteFailure(io);
     return outcome == listing::ExtendedOutcome::Failed ? kExitFailure : kExitSuccess;

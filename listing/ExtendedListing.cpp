@@ -1,10 +1,12 @@
 #include "listing/ExtendedListing.h"
 
+#include "listing/ChunkedLayout.h"
 #include "listing/ListingBanner.h"
 #include "listing/ListingFaults.h"
 #include "listing/ListingFiles.h"
 #include "platform/ByteText.h"
 #include "platform/MessageHooks.h"
+#include "trace/CAsciiTraceRecord.h"
 #include "trace/CLayer1TraceRecord.h"
 #include "trace/ProtocolTables.h"
 #include "tracefile/RecordReader.h"
@@ -189,8 +191,7 @@ private:
 
 bool AppendAsciiBody(LineBuffer& entry, const std::uint8_t* data, std::size_t count)
 {
-    if (count != 0 && data[count - 1] == 0)
-        --count;  // the adapter's terminator
+    count = trace::AsciiTextLength(data, count);
     if (!entry.Put(kAsciiBody))
         return false;
     if (count == 0)
@@ -361,6 +362,17 @@ ExtendedBuffers ObtainBuffers(std::FILE* input)
     return buffers;
 }
 
+class ExtendedEntryLayout final : public EntryLayout {
+public:
+    bool Append(const tracefile::RecordView& record, LineBuffer& out) override
+    {
+        return m_builder.Build(record) && out.Put(m_builder.Entry());
+    }
+
+private:
+    ExtendedEntryBuilder m_builder;
+};
+
 void DeleteIfPlainFile(FilePtr& file, const std::string& path)
 {
     const bool plain = IsRegularFile(file.get());
@@ -390,10 +402,11 @@ bool ExtendedEntryBuilder::Build(const tracefile::RecordView& record)
            AppendBody(m_entry, record, m_decode) && m_entry.Put('\n');
 }
 
-ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress,
-                                     const RecordSelection& selection)
+namespace {
+
+ExtendedOutcome WriteExtendedListingFrom(ExtendedBuffers buffers, ListingSink& sink, tracefile::ReadProgress* progress,
+                                         const RecordSelection& selection)
 {
-    ExtendedBuffers buffers = ObtainBuffers(input);
     if (!buffers.builder || !buffers.reader) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return ExtendedOutcome::Failed;
@@ -420,6 +433,35 @@ ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracef
         if (!sink.Write(buffers.builder->Entry()))
             return ExtendedOutcome::Failed;
     }
+}
+
+}  // namespace
+
+ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress,
+                                     const RecordSelection& selection)
+{
+    return WriteExtendedListingFrom(ObtainBuffers(input), sink, progress, selection);
+}
+
+ExtendedOutcome WriteExtendedListing(const tracefile::CheckedTraceLog& log, ListingSink& sink,
+                                     const RecordSelection& selection)
+{
+    if (IsListingFaultActive(kExtendedListingBufferFault)) {
+        platform::ShowMessage(tracefile::kMallocFailedText);
+        return ExtendedOutcome::Failed;
+    }
+    if (!WriteHead(sink, log.headerText))
+        return ExtendedOutcome::Failed;
+    std::vector<tracefile::RecordSpan> selected;
+    const ChunkedResult result = LayOutInChunks(
+        log.bytes, SelectedRecords(log.records, selection, selected), [] { return std::make_unique<ExtendedEntryLayout>(); },
+        [&sink](std::string_view text) { return sink.Write(text); });
+    switch (result.outcome) {
+    case ChunkedOutcome::Complete: return sink.Failed() ? ExtendedOutcome::Failed : ExtendedOutcome::Complete;
+    case ChunkedOutcome::Refused: platform::ShowMessage(kEntryOverflowText); return ExtendedOutcome::Truncated;
+    case ChunkedOutcome::WriteFailed: break;
+    }
+    return ExtendedOutcome::Failed;
 }
 
 ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textListingPath, tracefile::ReadProgress* progress)

@@ -10,9 +10,12 @@
 #include "platform/LineLayout.h"
 #include "trace/FrameDecode.h"
 #include "tracefile/ReadProgress.h"
+#include "tracefile/RecordReader.h"
 #include "tracefile/TraceFormat.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace tovik::listing {
@@ -48,6 +51,10 @@ private:
 // and ends the listing (Truncated). A sink that fails gives Failed without a message: the caller
 // knows where it writes. A stop that progress asks for gives Cancelled.
 ExtendedOutcome WriteExtendedListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr,
+                                     const RecordSelection& selection = {});
+// The same from a whole trace log in memory that passed the text listing's rules (which include
+// the extended listing's): only an entry that does not fit, or the sink, can fail.
+ExtendedOutcome WriteExtendedListing(const tracefile::CheckedTraceLog& log, ListingSink& sink,
                                      const RecordSelection& selection = {});
 
 // The extended export: creates the ".ext" file next to textListingPath (replacing it) and writes

@@ -3,6 +3,10 @@
 // as a carriage return and a line feed (the conversion is done here, the platform has none).
 // A batched sink collects text and hands it to the stream in large pieces; an unbatched one hands
 // each Write to the stream at once, in one write, as the extended listing writes its entries.
+// What the sink collects goes to the stream's descriptor with write(2) straight from the sink's
+// buffer (the stream's own buffer is emptied first, so the order stays); a pipe gets a larger
+// buffer, so that the reader at its other end is woken less often. A stream without a descriptor
+// (a memory stream) is written through stdio.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +37,10 @@ public:
 
 private:
     bool HandOver();
+    bool WriteToDescriptor(std::string_view bytes);
 
     std::FILE* m_stream;
+    int m_descriptor = -1;
     LineEnding m_ending;
     SinkMode m_mode;
     std::string m_pending;

@@ -1,15 +1,20 @@
 #include "listing/TextListing.h"
 
+#include "listing/ChunkedLayout.h"
 #include "listing/ListingBanner.h"
 #include "listing/ListingFaults.h"
 #include "listing/ListingFiles.h"
 #include "platform/LineLayout.h"
 #include "platform/MessageHooks.h"
+#include "trace/CAsciiTraceRecord.h"
+#include "trace/FrameDecode.h"
 #include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
 
 #include <array>
+#include <memory>
 #include <memory_resource>
+#include <vector>
 
 namespace tovik::listing {
 namespace {
@@ -38,34 +43,99 @@ constexpr std::size_t kInputBufferSize = 64 * 1024;
 // Room for the record object of a typical record; a larger one borrows from the heap for a moment.
 constexpr std::size_t kRecordArenaSize = 16 * 1024;
 
-void AppendKind(LineBuffer& entry, std::uint16_t type, const trace::CTraceRecord& record)
+// The texts of an entry's columns, in the order of the getters they come from.
+using ColumnTexts = std::array<std::string_view, trace::kSummaryTextCount>;
+
+void AppendPrefix(LineBuffer& entry, const tracefile::RecordView& raw)
 {
-    switch (type) {
-    case tracefile::kRecordAscii: entry.Put(kAsciiKind); return;
-    case tracefile::kRecordHex: entry.Put(kHexKind); return;
-    case tracefile::kRecordDChannel: entry.Put(kDChannelKind); return;
-    default: break;
-    }
-    const std::string tag = record.GetKindTag();
-    entry.Put(tag);
-    if (tag.size() < kKindWidth)
-        entry.Put(' ', kKindWidth - tag.size());
+    LayOut(entry, kPrefixFormat, {raw.Sequence(), raw.Hour(), raw.Minute(), raw.Second(), raw.BChannel(), raw.Line()});
 }
 
-void AppendEntry(LineBuffer& entry, const tracefile::RecordView& raw, const trace::CTraceRecord& record)
+void AppendColumns(LineBuffer& entry, const ColumnTexts& texts)
 {
-    LayOut(entry, kPrefixFormat,
-           {raw.Sequence(), raw.Hour(), raw.Minute(), raw.Second(), raw.BChannel(), raw.Line()});
-    AppendKind(entry, raw.Type(), record);
-    const std::string_view message = record.TextView(trace::SummaryText::Message);
-    LayOut(entry, kColumnsFormat,
-           {record.TextView(trace::SummaryText::Source), record.TextView(trace::SummaryText::Address),
-            record.TextView(trace::SummaryText::FrameType), record.TextView(trace::SummaryText::PollFinal),
-            record.TextView(trace::SummaryText::SendSeq), record.TextView(trace::SummaryText::RecvSeq),
-            record.TextView(trace::SummaryText::CallRef), message});
+    const std::string_view message = texts[static_cast<std::size_t>(trace::SummaryText::Message)];
+    LayOut(entry, kColumnsFormat, {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], message});
     if (message.find('\n') != std::string_view::npos)
         entry.Truncate(entry.Size() - 1);
 }
+
+// The kinds without a kind piece of their own show the record object's kind tag and texts.
+void AppendEntryFromRecord(LineBuffer& entry, const tracefile::RecordView& raw, std::pmr::memory_resource& arena)
+{
+    const trace::RecordPtr record = trace::BuildTraceRecord(raw, trace::kDefaultOptionMask, &arena);
+    AppendPrefix(entry, raw);
+    const std::string tag = record->GetKindTag();
+    entry.Put(tag);
+    if (tag.size() < kKindWidth)
+        entry.Put(' ', kKindWidth - tag.size());
+    ColumnTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = record->TextView(static_cast<trace::SummaryText>(i));
+    AppendColumns(entry, texts);
+}
+
+// The entries of the three kinds that have a kind piece are laid out from the same decode the
+// record objects keep their texts from, without building one.
+class EntryWriter {
+public:
+    void Append(LineBuffer& entry, const tracefile::RecordView& raw)
+    {
+        switch (raw.Type()) {
+        case tracefile::kRecordAscii: AppendAscii(entry, raw); return;
+        case tracefile::kRecordHex: AppendHex(entry, raw); return;
+        case tracefile::kRecordDChannel: AppendDChannel(entry, raw); return;
+        default:
+            AppendEntryFromRecord(entry, raw, m_arena);
+            m_arena.release();
+            return;
+        }
+    }
+
+private:
+    void AppendAscii(LineBuffer& entry, const tracefile::RecordView& raw)
+    {
+        trace::RenderAsciiMessage(raw.Data(), trace::AsciiTextLength(raw.Data(), raw.DataLength()), m_message);
+        AppendPrefix(entry, raw);
+        entry.Put(kAsciiKind);
+        ColumnTexts texts{};
+        texts[static_cast<std::size_t>(trace::SummaryText::Message)] = m_message;
+        AppendColumns(entry, texts);
+    }
+
+    static void AppendHex(LineBuffer& entry, const tracefile::RecordView& raw)
+    {
+        AppendPrefix(entry, raw);
+        entry.Put(kHexKind);
+        AppendColumns(entry, ColumnTexts{});
+    }
+
+    void AppendDChannel(LineBuffer& entry, const tracefile::RecordView& raw)
+    {
+        trace::DecodeLapdFrame({raw.Data(), raw.DataLength()}, raw.Direction(), trace::kSummaryOptionMask, m_decode);
+        AppendPrefix(entry, raw);
+        entry.Put(kDChannelKind);
+        const trace::FrameDecode& d = m_decode;
+        AppendColumns(entry, {d.source, d.Text(d.address), d.frameType, d.PollFinalText(), d.Text(d.sendSeqText),
+                              d.Text(d.recvSeqText), d.Text(d.callRef), d.Text(d.message)});
+    }
+
+    trace::FrameDecode m_decode;
+    std::string m_message;
+    std::array<std::byte, kRecordArenaSize> m_arenaStorage;
+    std::pmr::monotonic_buffer_resource m_arena{m_arenaStorage.data(), m_arenaStorage.size()};
+};
+
+class TextEntryLayout final : public EntryLayout {
+public:
+    bool Append(const tracefile::RecordView& record, LineBuffer& out) override
+    {
+        m_writer.Append(out, record);
+        return true;
+    }
+
+private:
+    EntryWriter m_writer;
+};
 
 bool WriteHead(ListingSink& sink, std::string_view headerText)
 {
@@ -85,12 +155,9 @@ void DeleteOutput(bool plainFile, const std::string& output)
         std::remove(output.c_str());
 }
 
-}  // namespace
-
-bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress,
-                      const RecordSelection& selection)
+bool WriteTextListingFrom(tracefile::TraceLogReader& reader, ListingSink& sink, tracefile::ReadProgress* progress,
+                          const RecordSelection& selection)
 {
-    tracefile::TraceLogReader reader(input, tracefile::ReaderKind::TextExport);
     if (!reader.HasBuffer() || IsListingFaultActive(kTextListingBufferFault)) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return false;
@@ -98,8 +165,7 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgre
     if (!reader.ReadFileHeader() || !WriteHead(sink, reader.HeaderText()))
         return false;
 
-    std::array<std::byte, kRecordArenaSize> arenaStorage;
-    std::pmr::monotonic_buffer_resource arena(arenaStorage.data(), arenaStorage.size());
+    const auto writer = std::make_unique<EntryWriter>();
     LineBuffer entry;
     for (std::size_t position = 0;; ++position) {
         if (progress && !progress->GoOn())
@@ -112,14 +178,34 @@ bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgre
         if (selection && !selection(position))
             continue;
         entry.Clear();
-        {
-            const trace::RecordPtr record = trace::BuildTraceRecord(reader.Current(), trace::kDefaultOptionMask, &arena);
-            AppendEntry(entry, reader.Current(), *record);
-        }
-        arena.release();
+        writer->Append(entry, reader.Current());
         if (!sink.Write(entry.View()))
             return false;
     }
+}
+
+}  // namespace
+
+bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress,
+                      const RecordSelection& selection)
+{
+    tracefile::TraceLogReader reader(input, tracefile::ReaderKind::TextExport);
+    return WriteTextListingFrom(reader, sink, progress, selection);
+}
+
+bool WriteTextListing(const tracefile::CheckedTraceLog& log, ListingSink& sink, const RecordSelection& selection)
+{
+    if (IsListingFaultActive(kTextListingBufferFault)) {
+        platform::ShowMessage(tracefile::kMallocFailedText);
+        return false;
+    }
+    if (!WriteHead(sink, log.headerText))
+        return false;
+    std::vector<tracefile::RecordSpan> selected;
+    const ChunkedResult result = LayOutInChunks(
+        log.bytes, SelectedRecords(log.records, selection, selected), [] { return std::make_unique<TextEntryLayout>(); },
+        [&sink](std::string_view text) { return sink.Write(text); });
+    return result.outcome == ChunkedOutcome::Complete && !sink.Failed();
 }
 
 bool ExportTextListing(const std::string& input, const std::string& output, const ListingOptions& options,

@@ -7,8 +7,11 @@
 #include "listing/ListingSink.h"
 #include "listing/RecordSelection.h"
 #include "tracefile/ReadProgress.h"
+#include "tracefile/RecordReader.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace tovik::listing {
@@ -29,6 +32,9 @@ struct ListingOptions {
 // progress, a stop it asks for gives false too (progress->Stopped() tells).
 bool WriteTextListing(std::FILE* input, ListingSink& sink, tracefile::ReadProgress* progress = nullptr,
                       const RecordSelection& selection = {});
+// The same from a whole trace log in memory that passed the text listing's rules: nothing can fail
+// but the sink.
+bool WriteTextListing(const tracefile::CheckedTraceLog& log, ListingSink& sink, const RecordSelection& selection = {});
 
 // The text export: writes the listing output (replacing it), then the extended listing next to
 // it. Any failure of the listing is shown, its output deleted and the input kept; the extended

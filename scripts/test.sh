@@ -32,6 +32,6 @@ run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=address,undefined
 # The GUI suites run in both builds above; the live trace windows' suite also under TSan.
-SUITES="service_tests driver_tests platform_tests connection_tests capture_reader_tests adapter_cli_tests cli_tests views_tests" \
+SUITES="service_tests driver_tests platform_tests connection_tests capture_reader_tests adapter_cli_tests cli_tests views_tests listing_tests" \
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-qt.supp \
   run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=thread

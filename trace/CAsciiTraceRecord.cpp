@@ -38,7 +38,7 @@ void RenderAsciiMessage(const std::uint8_t* bytes, std::size_t count, std::strin
 int CAsciiTraceRecord::Decode(const tracefile::RecordView&, unsigned)
 {
     // A final 0 is the adapter's terminator, not text: it leaves the record for good.
-    if (GetDataLength() != 0 && GetData()[GetDataLength() - 1] == 0)
+    if (AsciiTextLength(GetData(), GetDataLength()) != GetDataLength())
         ShortenData();
     std::string message;
     RenderAsciiMessage(GetData(), GetDataLength(), message);

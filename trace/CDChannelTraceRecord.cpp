@@ -9,15 +9,6 @@ namespace {
 
 constexpr std::string_view kDChannelKindTag = "DCH";
 
-std::string_view PollFinalText(char pollFinal)
-{
-    switch (pollFinal) {
-    case '0': return "0";
-    case '1': return "1";
-    default: return {};
-    }
-}
-
 }  // namespace
 
 int CDChannelTraceRecord::Decode(const tracefile::RecordView& raw, unsigned options)
@@ -33,7 +24,7 @@ void CDChannelTraceRecord::Keep(const FrameDecode& decode)
 {
     // The decode's own text storage is kept whole (its texts and the element mnemonics point into
     // it); the static texts follow it.
-    const std::string_view pollFinal = PollFinalText(decode.pollFinal);
+    const std::string_view pollFinal = decode.PollFinalText();
     const std::string_view pieces[] = {decode.text, decode.source, decode.frameType, pollFinal};
     auto inText = [](TextRef ref) {
         return TextSpan{static_cast<std::uint16_t>(ref.begin), static_cast<std::uint16_t>(ref.size)};

@@ -29,6 +29,8 @@ namespace tovik::trace {
 // Option mask bits of Decode; the system always passes kDefaultOptionMask.
 inline constexpr unsigned kOptionDecodeElements = 0x08;
 inline constexpr unsigned kDefaultOptionMask = 0x5F;
+// What the summary texts alone need: the elements are decoded last and change none of them.
+inline constexpr unsigned kSummaryOptionMask = kDefaultOptionMask & ~kOptionDecodeElements;
 
 // A text held in FrameDecode::text (an offset, so that the buffer may grow while decoding).
 struct TextRef {
@@ -86,6 +88,8 @@ struct FrameDecode {
     std::string text;                 // storage of every TextRef
 
     std::string_view Text(TextRef ref) const { return std::string_view(text).substr(ref.begin, ref.size); }
+    // The P/F text of the record: "0", "1", or empty when its octet is missing.
+    std::string_view PollFinalText() const;
     void Clear();                     // keeps the capacity of text and elements for the next frame
 };
 

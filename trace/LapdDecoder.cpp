@@ -186,6 +186,15 @@ void FrameDecode::Clear()
     elements = std::move(keptElements);
 }
 
+std::string_view FrameDecode::PollFinalText() const
+{
+    switch (pollFinal) {
+    case '0': return "0";
+    case '1': return "1";
+    default: return {};
+    }
+}
+
 int DecodeLapdFrame(std::span<const std::uint8_t> frame, std::uint8_t direction, unsigned options,
                     FrameDecode& out)
 {

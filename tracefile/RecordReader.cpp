@@ -2,9 +2,14 @@
 
 #include "platform/MessageHooks.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tovik::tracefile {
 namespace {
@@ -113,14 +118,57 @@ void ReportRule(ReaderKind reader, RecordRule rule)
     platform::ShowMessage(message);
 }
 
+bool TraceLogBytes::ReadAll(int fd)
+{
+    constexpr std::size_t kFirstBlock = 1 << 20;
+    struct stat info {};
+    std::size_t capacity = kFirstBlock;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        // One more byte than the file holds, so that its end is seen without growing.
+        if (position >= 0 && position <= info.st_size)
+            capacity = static_cast<std::size_t>(info.st_size - position) + 1;
+    }
+    m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    m_size = 0;
+    for (;;) {
+        if (m_size == capacity) {
+            const std::size_t larger = capacity * 2;
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(larger);
+            std::memcpy(grown.get(), m_bytes.get(), m_size);
+            m_bytes = std::move(grown);
+            capacity = larger;
+        }
+        const ssize_t got = ::read(fd, m_bytes.get() + m_size, capacity - m_size);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        m_size += static_cast<std::size_t>(got);
+    }
+}
+
 TraceLogReader::TraceLogReader(std::FILE* file, ReaderKind kind)
     : m_file(file), m_kind(kind), m_buffer(new (std::nothrow) std::uint8_t[kMaxRecordLength])
 {
 }
 
+TraceLogReader::TraceLogReader(std::span<const std::uint8_t> bytes, ReaderKind kind) : m_memory(bytes), m_kind(kind)
+{
+}
+
 bool TraceLogReader::ReadFileHeader()
 {
-    m_fileHeaderSize = ReadUpTo(m_file, m_fileHeader, kFileHeaderSize);
+    if (m_file != nullptr) {
+        m_fileHeaderSize = ReadUpTo(m_file, m_fileHeader, kFileHeaderSize);
+    } else {
+        m_fileHeaderSize = std::min(m_memory.size(), kFileHeaderSize);
+        std::memcpy(m_fileHeader, m_memory.data(), m_fileHeaderSize);
+        m_memoryPosition = m_fileHeaderSize;
+    }
     if (HasTraceLogSignature({m_fileHeader, m_fileHeaderSize}))
         return true;
     Fail(RecordRule::NotTraceLog);
@@ -139,6 +187,31 @@ std::string_view TraceLogReader::HeaderText() const
 TraceLogReader::Next TraceLogReader::ReadRecord()
 {
     m_currentLength = 0;
+    return m_file != nullptr ? ReadRecordFromFile() : ReadRecordFromMemory();
+}
+
+TraceLogReader::Next TraceLogReader::ReadRecordFromMemory()
+{
+    const std::size_t left = m_memory.size() - m_memoryPosition;
+    if (left < kCommonHeaderSize)
+        return Next::End;
+    const std::uint8_t* record = m_memory.data() + m_memoryPosition;
+    if (RecordRule rule = CheckRecordHeader(record); rule != RecordRule::Passed)
+        return Fail(rule);
+    const std::uint32_t total = ReadLe32(record + kOffTotalLength);
+    if (left < total)
+        return Fail(RecordRule::DataShort);
+    if (RecordRule rule = CheckRecordContents(record, total); rule != RecordRule::Passed)
+        return Fail(rule);
+    m_memoryPosition += total;
+    m_current = record;
+    m_currentLength = total;
+    m_lastRule = RecordRule::Passed;
+    return Next::Record;
+}
+
+TraceLogReader::Next TraceLogReader::ReadRecordFromFile()
+{
     std::uint8_t* record = m_buffer.get();
     if (ReadUpTo(m_file, record, kCommonHeaderSize) < kCommonHeaderSize)
         return Next::End;
@@ -150,9 +223,32 @@ TraceLogReader::Next TraceLogReader::ReadRecord()
         return Fail(RecordRule::DataShort);
     if (RecordRule rule = CheckRecordContents(record, total); rule != RecordRule::Passed)
         return Fail(rule);
+    m_current = record;
     m_currentLength = total;
     m_lastRule = RecordRule::Passed;
     return Next::Record;
+}
+
+bool CheckTraceLog(std::span<const std::uint8_t> bytes, ReaderKind kind, CheckedTraceLog& log)
+{
+    // A D-channel record of a realistic log is about 37 bytes long.
+    constexpr std::size_t kTypicalRecordLength = 32;
+    log = CheckedTraceLog{};
+    log.bytes = bytes;
+    TraceLogReader reader(bytes, kind);
+    if (!reader.ReadFileHeader())
+        return false;
+    log.headerText = reader.HeaderText();
+    log.records.reserve(bytes.size() / kTypicalRecordLength);
+    for (;;) {
+        switch (reader.ReadRecord()) {
+        case TraceLogReader::Next::End: return true;
+        case TraceLogReader::Next::Failed: return false;
+        case TraceLogReader::Next::Record: break;
+        }
+        const RecordView record = reader.Current();
+        log.records.push_back({static_cast<std::uint32_t>(record.Bytes() - bytes.data()), record.TotalLength()});
+    }
 }
 
 TraceLogReader::Next TraceLogReader::Fail(RecordRule rule)

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovik::tracefile {
 
@@ -48,18 +50,51 @@ std::string_view RuleMessage(ReaderKind reader, RecordRule rule);
 // Shows the message as that reader does (a message box, or standard error only).
 void ReportRule(ReaderKind reader, RecordRule rule);
 
+// The bytes of a whole trace log, read at once in large blocks: the listings check a log whole
+// and then list it from the same bytes, and a pipe can be read only once.
+class TraceLogBytes {
+public:
+    // Reads fd from its current position to its end. False, with errno set, when a read fails.
+    bool ReadAll(int fd);
+    std::span<const std::uint8_t> Bytes() const { return {m_bytes.get(), m_size}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+// Where a record lies in a log in memory: its first byte and its total length.
+struct RecordSpan {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// A whole log in memory whose records all passed the rules.
+struct CheckedTraceLog {
+    std::span<const std::uint8_t> bytes;  // not owned
+    std::string headerText;               // as TraceLogReader::HeaderText() gives it
+    std::vector<RecordSpan> records;      // in file order
+};
+
+// Checks the whole log in bytes with the rules of reader kind, so that what lists it is either
+// whole or not started. False after the broken rule was shown as that reader shows it.
+bool CheckTraceLog(std::span<const std::uint8_t> bytes, ReaderKind kind, CheckedTraceLog& log);
+
 class TraceLogReader {
 public:
     enum class Next { Record, End, Failed };
 
     // The file is not owned; it is read from its current position, which must be its start.
     TraceLogReader(std::FILE* file, ReaderKind kind);
+    // The same rules over a whole log in memory, which must outlive the reader; Current() is then
+    // the record where it lies in bytes, and no record buffer is needed.
+    TraceLogReader(std::span<const std::uint8_t> bytes, ReaderKind kind);
 
     // A silent reader leaves reporting to its caller (RuleMessage of LastRule()).
     void SetReporting(bool report) { m_report = report; }
 
     // False when the record buffer could not be obtained ("failed to malloc!" is the caller's).
-    bool HasBuffer() const { return m_buffer != nullptr; }
+    bool HasBuffer() const { return m_file == nullptr || m_buffer != nullptr; }
 
     // The signature rule. Reports and returns false on a mismatch.
     bool ReadFileHeader();
@@ -69,15 +104,20 @@ public:
     // The record rules, on the next record. On Record, Current() is the record until the next
     // call; End when the file ends before another common header.
     Next ReadRecord();
-    RecordView Current() const { return RecordView(m_buffer.get(), m_currentLength); }
+    RecordView Current() const { return RecordView(m_current, m_currentLength); }
     RecordRule LastRule() const { return m_lastRule; }
 
 private:
     Next Fail(RecordRule rule);
+    Next ReadRecordFromFile();
+    Next ReadRecordFromMemory();
 
-    std::FILE* m_file;
+    std::FILE* m_file = nullptr;
+    std::span<const std::uint8_t> m_memory;  // the log, when it is read from memory
+    std::size_t m_memoryPosition = 0;
     ReaderKind m_kind;
     std::unique_ptr<std::uint8_t[]> m_buffer;
+    const std::uint8_t* m_current = nullptr;
     std::uint8_t m_fileHeader[kFileHeaderSize] = {};
     std::size_t m_fileHeaderSize = 0;
     std::uint32_t m_currentLength = 0;

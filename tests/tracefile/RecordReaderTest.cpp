@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 namespace tovik::tracefile {
 namespace {
@@ -32,13 +36,30 @@ struct ReadOutcome {
     std::string errorStream;
 };
 
+bool operator==(const ReadOutcome& a, const ReadOutcome& b)
+{
+    return a.acceptedTypes == b.acceptedTypes && a.failure == b.failure && a.messages == b.messages &&
+           a.errorStream == b.errorStream;
+}
+
+ReadOutcome ReadAllWith(TraceLogReader& reader);
+
+// Reads the bytes as a file and as a whole log in memory: both readers must see the same.
 ReadOutcome ReadAll(const Bytes& bytes, ReaderKind kind = ReaderKind::LogLoader)
+{
+    auto file = MemoryFile(bytes);
+    TraceLogReader fromFile(file.get(), kind);
+    const ReadOutcome outcome = ReadAllWith(fromFile);
+    TraceLogReader fromMemory(std::span<const std::uint8_t>(bytes), kind);
+    EXPECT_TRUE(ReadAllWith(fromMemory) == outcome) << "the reader over memory differs from the one over a file";
+    return outcome;
+}
+
+ReadOutcome ReadAllWith(TraceLogReader& reader)
 {
     test::MessageCapture capture;
     testing::internal::CaptureStderr();
     ReadOutcome outcome;
-    auto file = MemoryFile(bytes);
-    TraceLogReader reader(file.get(), kind);
     if (!reader.ReadFileHeader()) {
         outcome.failure = reader.LastRule();
     } else {
@@ -199,6 +220,45 @@ TEST(RecordReader, HeaderTextLeavesOutItsLineFeed)
     TraceLogReader reader(file.get(), ReaderKind::TextExport);
     ASSERT_TRUE(reader.ReadFileHeader());
     EXPECT_EQ(reader.HeaderText(), "Fenn Intl Binary Trace File 18/12/26 09:00:00");
+}
+
+// The listings read a log whole before they check it: from a file, from where it stands, and
+// from a pipe, which gives its bytes in pieces and can be read only once.
+TEST(RecordReader, WholeLogBytesComeFromAFileOrAPipeAsTheyAre)
+{
+    Bytes log = test::LogFile({});
+    for (int i = 0; i < 40000; ++i) {
+        const Bytes record = test::FrameRecord(static_cast<std::uint16_t>(i), kRr);
+        log.insert(log.end(), record.begin(), record.end());
+    }
+    auto file = MemoryFile(log);
+    ASSERT_EQ(::lseek(::fileno(file.get()), 10, SEEK_SET), 10);
+    TraceLogBytes fromFile;
+    ASSERT_TRUE(fromFile.ReadAll(::fileno(file.get())));
+    EXPECT_TRUE(std::equal(fromFile.Bytes().begin(), fromFile.Bytes().end(), log.begin() + 10, log.end()));
+    EXPECT_EQ(fromFile.Bytes().size(), log.size() - 10);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < log.size();) {
+            const ssize_t written = ::write(ends[1], log.data() + at, std::min<std::size_t>(log.size() - at, 3000));
+            if (written <= 0)
+                break;
+            at += static_cast<std::size_t>(written);
+        }
+        ::close(ends[1]);
+    });
+    TraceLogBytes fromPipe;
+    const bool read = fromPipe.ReadAll(ends[0]);
+    writer.join();
+    ::close(ends[0]);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(std::equal(fromPipe.Bytes().begin(), fromPipe.Bytes().end(), log.begin(), log.end()));
+    EXPECT_EQ(fromPipe.Bytes().size(), log.size());
+
+    TraceLogBytes unreadable;
+    EXPECT_FALSE(unreadable.ReadAll(-1));
 }
 
 }  // namespace
