@@ -1,6 +1,10 @@
 #include "platform/File.h"
 
+#include "platform/Event.h"
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,6 +30,7 @@ struct File::Shared {
     };
 
     std::mutex mutex;  // guards openers and locks, and is held across a read or write
+    std::condition_variable unlocked;  // a lock went
     std::vector<Opener> openers;
     std::vector<Range> locks;
 };
@@ -389,7 +394,25 @@ ErrorCode File::Unlock(std::uint64_t offset, std::uint64_t length)
     if (it == locks.end())
         return kErrorNotLocked;
     locks.erase(it);
+    m_shared->unlocked.notify_all();
     return kErrorSuccess;
+}
+
+bool File::WaitUntilUnlocked(std::uint64_t offset, std::uint64_t length, std::uint32_t milliseconds) const
+{
+    if (!IsOpen())
+        return false;
+    std::unique_lock lock(m_shared->mutex);
+    auto isFree = [&] {
+        return std::none_of(m_shared->locks.begin(), m_shared->locks.end(), [&](const Shared::Range& range) {
+            return range.owner != m_id && Overlaps(offset, length, range);
+        });
+    };
+    if (milliseconds == kInfinite) {
+        m_shared->unlocked.wait(lock, isFree);
+        return true;
+    }
+    return m_shared->unlocked.wait_for(lock, std::chrono::milliseconds(milliseconds), isFree);
 }
 
 void File::Close()
@@ -399,7 +422,8 @@ void File::Close()
     {
         std::lock_guard lock(m_shared->mutex);
         std::erase_if(m_shared->openers, [this](const Shared::Opener& opener) { return opener.id == m_id; });
-        std::erase_if(m_shared->locks, [this](const Shared::Range& range) { return range.owner == m_id; });
+        if (std::erase_if(m_shared->locks, [this](const Shared::Range& range) { return range.owner == m_id; }) != 0)
+            m_shared->unlocked.notify_all();
     }
     ::close(m_fd);
     m_fd = -1;

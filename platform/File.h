@@ -71,6 +71,10 @@ public:
     // handle locked (kErrorNotLocked otherwise). Closing the handle releases its locks.
     ErrorCode Lock(std::uint64_t offset, std::uint64_t length);
     ErrorCode Unlock(std::uint64_t offset, std::uint64_t length);
+    // Blocks until no other handle holds a lock that overlaps length bytes from offset, or the
+    // time-out in milliseconds passes; true when none does. A reader that met a lock waits here
+    // for the owner's unlock instead of trying again and again.
+    bool WaitUntilUnlocked(std::uint64_t offset, std::uint64_t length, std::uint32_t milliseconds) const;
 
     void Close();
 

@@ -30,28 +30,10 @@ using platform::File;
 using platform::SeekOrigin;
 using State = TraceHandOffSlot::State;
 
-enum class ReadOutcome { Complete, Short, Locked };
-
-ReadOutcome ReadExactly(File& file, std::uint8_t* into, std::size_t size)
-{
-    std::size_t got = 0;
-    const platform::ErrorCode error = file.Read(into, size, &got);
-    if (error == platform::kErrorLockViolation)
-        return ReadOutcome::Locked;
-    return error == platform::kErrorSuccess && got == size ? ReadOutcome::Complete : ReadOutcome::Short;
-}
-
-// The writer holds its lock for the few microseconds of one append. A read that met it is tried
-// again at once (the reader runs at idle priority, so yielding lets the writer finish); only a lock
-// that lasts falls back to short waits.
-constexpr unsigned kLockRetriesBeforeWaiting = 64;
+// The writer holds its lock for the few microseconds of one append. A read that met it waits for
+// the unlock, at most this long per pass, so that a lock that lasts still lets a stop through.
 constexpr std::uint32_t kLockedWaitMilliseconds = 1;
-constexpr std::uint32_t kAcknowledgeLookMicros = 50;
 
-void SeekTo(File& file, std::uint64_t position)
-{
-    file.Seek(static_cast<std::int64_t>(position), SeekOrigin::Begin);
-}
 
 }  // namespace
 
@@ -72,10 +54,13 @@ CaptureReader::CaptureReader()
       m_stopEvent(platform::Event::Create()),
       m_acknowledgeEvent(platform::Event::Create()),
       m_recordBuffer(new (std::nothrow) std::uint8_t[tracefile::kMaxRecordLength]),
+      m_readAhead(new (std::nothrow) std::uint8_t[kReadAheadSize]),
       m_handOff(std::make_shared<TraceHandOffSlot>())
 {
-    if (!m_recordBuffer)
+    if (!m_recordBuffer || !m_readAhead) {
+        m_recordBuffer.reset();
         platform::ShowMessage(kUnableToAllocateText);
+    }
 }
 
 CaptureReader::~CaptureReader()
@@ -101,6 +86,7 @@ int CaptureReader::StartReader()
     std::memcpy(m_params.captureFilePath, m_captureFilePath.data(), m_captureFilePath.size());
     m_params.recordBuffer = m_recordBuffer.get();
     m_params.data = nullptr;
+    m_watch = std::make_unique<platform::FileWatch>();
     m_thread = platform::Thread([this] { return TraceReaderThread(); }, platform::ThreadPriority::Idle);
     m_running = true;
     return 1;
@@ -119,9 +105,11 @@ int CaptureReader::StopReader()
     }
     // Stop before the acknowledge: a reader woken by it then always sees the stop.
     m_stopEvent.Set();
+    m_watch->Wake();
     m_acknowledgeEvent.Set();
     m_doneEvent.Wait(platform::kInfinite);
     m_thread.Join();
+    m_watch.reset();
     m_running = false;
     m_doneEvent.Reset();
     m_stopEvent.Reset();
@@ -142,6 +130,8 @@ void CaptureReader::AcknowledgeRecord()
 std::uint32_t CaptureReader::TraceReaderThread()
 {
     File file;
+    m_position = m_params.restartPosition;
+    m_readAheadSize = 0;
     OpenCaptureFile(file);
     while (!m_params.stopEvent.IsSignalled())
         ReadOnePass(file);
@@ -152,28 +142,56 @@ std::uint32_t CaptureReader::TraceReaderThread()
 
 bool CaptureReader::OpenCaptureFile(File& file)
 {
+    // Watched before the first read, so that a write after any read wakes the wait after it.
+    m_watch->Watch(m_params.captureFilePath);
     file = File::Open(m_params.captureFilePath, platform::kAccessRead, platform::kShareWrite,
                       platform::Disposition::OpenExisting);
-    if (!file.IsOpen())
-        return false;
-    SeekTo(file, m_params.restartPosition);
-    return true;
+    m_readAheadSize = 0;
+    return file.IsOpen();
 }
 
 void CaptureReader::PauseForWriter()
 {
     m_idlePasses.fetch_add(1);
-    m_params.stopEvent.Wait(platform::ScaledTimeout(kReaderPauseMilliseconds));
+    WaitForWriter();
+}
+
+void CaptureReader::WaitForWriter()
+{
+    // The stop wakes the watch, so it ends this wait at once whenever it comes.
+    if (!m_params.stopEvent.IsSignalled())
+        m_watch->Wait(platform::ScaledTimeout(kReaderPauseMilliseconds));
 }
 
 void CaptureReader::RetryAfterLock(File& file, std::uint64_t position)
 {
-    SeekTo(file, position);
+    m_position = position;
     m_lockedPasses.fetch_add(1);
-    if (++m_lockedReads < kLockRetriesBeforeWaiting)
-        std::this_thread::yield();
-    else
-        m_params.stopEvent.Wait(kLockedWaitMilliseconds);
+    file.WaitUntilUnlocked(position, kReadAheadSize, kLockedWaitMilliseconds);
+}
+
+CaptureReader::ReadOutcome CaptureReader::ReadAhead(File& file, std::uint64_t position, std::size_t size)
+{
+    if (position >= m_readAheadStart && position - m_readAheadStart <= m_readAheadSize &&
+        m_readAheadSize - (position - m_readAheadStart) >= size)
+        return ReadOutcome::Complete;
+    m_readAheadStart = position;
+    m_readAheadSize = 0;
+    if (file.Seek(static_cast<std::int64_t>(position), SeekOrigin::Begin) != platform::kErrorSuccess)
+        return ReadOutcome::Short;
+    std::size_t got = 0;
+    const platform::ErrorCode error = file.Read(m_readAhead.get(), kReadAheadSize, &got);
+    if (error == platform::kErrorLockViolation)
+        return ReadOutcome::Locked;
+    if (error != platform::kErrorSuccess)
+        return ReadOutcome::Short;
+    m_readAheadSize = got;
+    return got >= size ? ReadOutcome::Complete : ReadOutcome::Short;
+}
+
+const std::uint8_t* CaptureReader::ReadAheadAt(std::uint64_t position) const
+{
+    return m_readAhead.get() + (position - m_readAheadStart);
 }
 
 void CaptureReader::ReadOnePass(File& file)
@@ -184,49 +202,39 @@ void CaptureReader::ReadOnePass(File& file)
         PauseForWriter();
         return;
     }
-    std::uint64_t passStart = 0;
-    if (file.Seek(0, SeekOrigin::Current, &passStart) != platform::kErrorSuccess) {
-        PauseForWriter();
-        return;
-    }
+    const std::uint64_t passStart = m_position;
     params.restartPosition = passStart;
 
     std::uint64_t recordStart = passStart;
-    std::uint8_t* record = params.recordBuffer;
     if (passStart == 0) {
         // Its content is not checked. A short or locked file header is waited for like a short
         // record header, so a file still being created is not polled without pause.
-        std::uint8_t fileHeader[tracefile::kFileHeaderSize];
-        const ReadOutcome header = ReadExactly(file, fileHeader, sizeof fileHeader);
+        const ReadOutcome header = ReadAhead(file, 0, tracefile::kFileHeaderSize);
         if (header == ReadOutcome::Locked)
             return RetryAfterLock(file, 0);
-        if (header == ReadOutcome::Short) {
-            SeekTo(file, 0);
-            PauseForWriter();
-            return;
-        }
+        if (header == ReadOutcome::Short)
+            return PauseForWriter();
         recordStart = tracefile::kFileHeaderSize;
     }
 
-    const ReadOutcome head = ReadExactly(file, record, tracefile::kCommonHeaderSize);
+    const ReadOutcome head = ReadAhead(file, recordStart, tracefile::kCommonHeaderSize);
     if (head == ReadOutcome::Locked)
         return RetryAfterLock(file, passStart);
-    if (head == ReadOutcome::Short) {  // the writer has not written the next record yet
-        SeekTo(file, passStart);
-        PauseForWriter();
+    if (head == ReadOutcome::Short)  // the writer has not written the next record yet
+        return PauseForWriter();
+    if (tracefile::CheckRecordHeader(ReadAheadAt(recordStart)) != tracefile::RecordRule::Passed) {
+        m_position = recordStart + tracefile::kCommonHeaderSize;  // the next pass starts 16 octets on
         return;
     }
-    if (tracefile::CheckRecordHeader(record) != tracefile::RecordRule::Passed)
-        return;  // the next pass starts 16 octets on
-    const std::uint32_t length = ReadLe32(record + tracefile::kOffTotalLength);
-    const ReadOutcome rest = ReadExactly(file, record + tracefile::kCommonHeaderSize, length - tracefile::kCommonHeaderSize);
+    const std::uint32_t length = ReadLe32(ReadAheadAt(recordStart) + tracefile::kOffTotalLength);
+    const ReadOutcome rest = ReadAhead(file, recordStart, length);
     if (rest == ReadOutcome::Locked)
         return RetryAfterLock(file, passStart);
-    if (rest == ReadOutcome::Short) {
-        SeekTo(file, passStart);  // read again from its start, at once
-        return;
-    }
-    m_lockedReads = 0;
+    if (rest == ReadOutcome::Short)  // read again from its start once the writer wrote more
+        return WaitForWriter();
+    m_position = recordStart + length;
+    std::uint8_t* record = params.recordBuffer;
+    std::memcpy(record, ReadAheadAt(recordStart), length);
     if (tracefile::CheckRecordContents(record, length) != tracefile::RecordRule::Passed)
         return;  // skipped whole
     params.data = record + tracefile::RecordView(record, length).DataOffset();
@@ -253,9 +261,7 @@ bool CaptureReader::HandOver()
     if (params.target)
         params.target->PostTraceRecord(TraceRecordHandOff(m_handOff, ticket));
     for (;;) {
-        // The window thread usually takes a record at once; look a short while before sleeping.
-        if (!params.acknowledgeEvent.SignalledSoon(kAcknowledgeLookMicros))
-            params.acknowledgeEvent.Wait(platform::kInfinite);
+        params.acknowledgeEvent.Wait(platform::kInfinite);
         params.acknowledgeEvent.Reset();
         std::lock_guard lock(slot.mutex);
         if (slot.state == State::Done)

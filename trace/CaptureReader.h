@@ -4,11 +4,14 @@
 // to the window thread, one at a time.
 //
 // The writer locks the bytes already in the file (0 up to its size before the append) while it
-// appends, and a read that touches them fails; the reader takes no lock. A record it finds
-// incomplete, or cannot read, is read again from its start; a complete but inconsistent one is
-// skipped whole; a header with an impossible type or length is skipped 16 octets at a time. After
-// a short or failed read of a header, the file's or a record's (the writer has not written more,
-// or holds those bytes locked), it pauses 250 ms; that pause is the only one, and a stop ends it.
+// appends, and a read that touches them fails; the reader takes no lock, and waits for the unlock
+// before it reads again. A record it finds incomplete is read again from its start; a complete but
+// inconsistent one is skipped whole; a header with an impossible type or length is skipped 16
+// octets at a time. After a short read of a header, the file's or a record's (the writer has not
+// written more), it pauses 250 ms; the writer's next write to the file ends the pause at once (the
+// file is watched from before its first read, so no write is missed), and so does a stop. A
+// record found incomplete is waited for the same way. The file is read ahead in large blocks, and
+// the records are handed over from them one at a time.
 // A pass that starts at the file's beginning reads the file header first, so until a record has
 // been taken the first record waits for the writer's lock to go.
 //
@@ -45,6 +48,7 @@
 //    file can be moved or deleted.
 
 #include "platform/Event.h"
+#include "platform/FileWatch.h"
 #include "platform/Thread.h"
 #include "tracefile/TraceFormat.h"
 
@@ -163,14 +167,31 @@ private:
     bool OpenCaptureFile(platform::File& file);
     // Hands the record over and waits; true when the receiver took it.
     bool HandOver();
+    // The 250 ms pause for want of a record header, which the writer's next write (or a stop)
+    // ends early; WaitForWriter is the same wait without counting an idle pass.
     void PauseForWriter();
-    // A read that touched the writer's locked bytes: back to position and try again soon.
+    void WaitForWriter();
+    // A read that touched the writer's locked bytes: back to position once the lock went (or a
+    // moment passed).
     void RetryAfterLock(platform::File& file, std::uint64_t position);
+
+    enum class ReadOutcome { Complete, Short, Locked };
+    // Makes size bytes from position available in the read-ahead buffer: from what it holds, or
+    // by one large read from position.
+    ReadOutcome ReadAhead(platform::File& file, std::uint64_t position, std::size_t size);
+    const std::uint8_t* ReadAheadAt(std::uint64_t position) const;
+
+    static constexpr std::size_t kReadAheadSize = 64 * 1024;
 
     platform::Event m_doneEvent;
     platform::Event m_stopEvent;
     platform::Event m_acknowledgeEvent;
     std::unique_ptr<std::uint8_t[]> m_recordBuffer;
+    std::unique_ptr<std::uint8_t[]> m_readAhead;  // kReadAheadSize bytes of the file from m_readAheadStart
+    std::uint64_t m_readAheadStart = 0;
+    std::size_t m_readAheadSize = 0;
+    std::uint64_t m_position = 0;                 // where the next pass starts
+    std::unique_ptr<platform::FileWatch> m_watch; // for the run in progress
     TraceReaderParams m_params;
     std::shared_ptr<TraceHandOffSlot> m_handOff;
     TraceRecordTarget* m_target = nullptr;
@@ -178,7 +199,6 @@ private:
     std::atomic<std::uint64_t> m_passes{0};
     std::atomic<std::uint64_t> m_idlePasses{0};
     std::atomic<std::uint64_t> m_lockedPasses{0};
-    unsigned m_lockedReads = 0;  // consecutive reads that met the writer's lock
     bool m_running = false;
     platform::Thread m_thread;
 };

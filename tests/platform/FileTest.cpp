@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Event.h"
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +233,38 @@ TEST(FileLock, ClosingTheOwnerReleasesItsLocks)
     std::size_t got = 0;
     EXPECT_EQ(reader.Read(&c, 1, &got), kErrorSuccess);
     EXPECT_EQ(got, 1u);
+}
+
+// A reader that met a lock waits for the unlock (or the close) instead of polling; its own locks
+// and ranges beside the lock do not hold it.
+TEST(FileLock, AWaitForLockedBytesEndsWithTheUnlockOrItsTimeOut)
+{
+    TempDir dir;
+    std::string path = dir.File("trc0000.log").string();
+    File writer = File::Open(path, kAccessWrite, kShareRead, Disposition::CreateAlways);
+    ASSERT_EQ(writer.Write("0123456789", 10), kErrorSuccess);
+    File reader = File::Open(path, kAccessRead, kShareWrite, Disposition::OpenExisting);
+    ASSERT_EQ(writer.Lock(0, 10), kErrorSuccess);
+
+    EXPECT_FALSE(reader.WaitUntilUnlocked(0, 4, 1)) << "still locked after its time-out";
+    EXPECT_TRUE(reader.WaitUntilUnlocked(10, 100, kInfinite)) << "beside the lock";
+    EXPECT_TRUE(writer.WaitUntilUnlocked(0, 10, kInfinite)) << "its own lock";
+
+    for (bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose);
+        std::thread owner([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (byClose)
+                writer.Close();
+            else
+                EXPECT_EQ(writer.Unlock(0, 10), kErrorSuccess);
+        });
+        EXPECT_TRUE(reader.WaitUntilUnlocked(0, 4, kInfinite));
+        owner.join();
+        if (!byClose) {
+            ASSERT_EQ(writer.Lock(0, 10), kErrorSuccess);
+        }
+    }
 }
 
 TEST(FileMove, NeverReplacesAnExistingFile)

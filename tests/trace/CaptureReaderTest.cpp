@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -219,6 +220,29 @@ TEST_F(CaptureReaderTest, AFileWithOnlyItsHeaderIsWatchedUntilARecordArrives)
     EXPECT_EQ(m_buffer.GetRecordCount(), 1);
     EXPECT_EQ(m_buffer.GetMessage(0), "LINE UP\n");
     EXPECT_TRUE(m_loop.PostedAtIdlePriority());
+}
+
+// The pause is an upper bound: the writer's next write ends it, and so does a stop. With the
+// pause made longer than any test runs, only the wake-ups can hand the records over and let the
+// stop return.
+TEST_F(CaptureReaderTest, TheWritersNextWriteAndAStopEachEndThePauseAtOnce)
+{
+    platform::ScopedTimeoutScale longPauses(1e5);  // 250 ms become about 7 hours
+    CaptureWriter writer(m_path);
+    ASSERT_EQ(m_buffer.StartReader(), 1);
+    for (std::uint16_t sequence = 1; sequence <= 3; ++sequence) {
+        const CaptureReader& reader = m_buffer.GetReader();
+        const std::uint64_t pauses = reader.GetIdlePassCount();
+        ASSERT_TRUE(m_loop.RunUntil([&] { return reader.GetIdlePassCount() > pauses; })) << "the reader pauses";
+        writer.Append(Ascii(sequence));
+        ASSERT_TRUE(m_loop.RunUntil([&] { return m_loop.received.size() == sequence; }));
+    }
+    const std::uint64_t pauses = m_buffer.GetReader().GetIdlePassCount();
+    ASSERT_TRUE(m_loop.RunUntil([&] { return m_buffer.GetReader().GetIdlePassCount() > pauses; }));
+    auto stopped = std::async(std::launch::async, [this] { return m_buffer.StopReader(); });
+    ASSERT_EQ(stopped.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_EQ(stopped.get(), 1);
+    EXPECT_FALSE(m_buffer.IsReaderRunning());
 }
 
 TEST_F(CaptureReaderTest, ARecordStillBeingWrittenIsHandedOverWholeOnceComplete)
