@@ -135,13 +135,11 @@ bool Event::IsSignalled() const
 
 bool Event::SignalledSoon(std::uint32_t microseconds) const
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
-    do {
-        if (IsSignalled())
-            return true;
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
+    if (!m_state)
+        return false;
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::microseconds(microseconds),
+                                     [this] { return m_state->signalled; });
 }
 
 std::uint32_t Event::Wait(std::uint32_t milliseconds) const

@@ -100,12 +100,27 @@ TEST(Event, SetOnAnotherThreadReleasesAnEndlessWait)
     EXPECT_EQ(waited, kWaitObject0);
 }
 
+// The short wait before a long one: it sees a set event, one set while it waits, and gives up
+// after its time on one that stays clear.
+TEST(Event, ASoonSignalIsSeenAndAMissingOneGivenUpOn)
+{
+    Event event = Event::Create();
+    EXPECT_FALSE(event.SignalledSoon(50));
+    event.Set();
+    EXPECT_TRUE(event.SignalledSoon(0));
+    event.Reset();
+    Thread setter([&] { event.Set(); });
+    EXPECT_TRUE(event.SignalledSoon(60'000'000)) << "a minute: only the set ends it";
+    setter.Join();
+}
+
 TEST(Event, EmptyHandleFailsEverything)
 {
     Event none;
     EXPECT_FALSE(none.Set());
     EXPECT_FALSE(none.Reset());
     EXPECT_EQ(none.Wait(0), kWaitFailed);
+    EXPECT_FALSE(none.SignalledSoon(1));
 }
 
 }  // namespace
