@@ -105,12 +105,24 @@ public:
         }
     }
 
-    ChunkedResult WriteInOrder(const std::function<bool(std::string_view)>& write)
+    // The calling thread lays out the chunk it is to write next itself when no worker has taken
+    // it yet, rather than wait for one.
+    ChunkedResult WriteInOrder(EntryLayout& ownLayout, const std::function<bool(std::string_view)>& write)
     {
         ChunkedResult result;
         for (std::size_t chunk = 0; chunk < m_chunkCount; ++chunk) {
             Chunk& slot = m_slots[chunk % m_slots.size()];
+            bool own = false;
             {
+                std::lock_guard lock(m_mutex);
+                if (m_nextChunk == chunk) {
+                    ++m_nextChunk;
+                    own = true;
+                }
+            }
+            if (own) {
+                LayOutChunk(m_log, m_records, chunk * kRecordsPerChunk, ownLayout, slot);
+            } else {
                 std::unique_lock lock(m_mutex);
                 m_changed.wait(lock, [&slot] { return slot.done; });
             }
@@ -200,7 +212,8 @@ ChunkedResult LayOutInChunks(std::span<const std::uint8_t> log, std::span<const 
     }
     if (threads.empty())
         return LayOutAlone(log, records, makeLayout, write);
-    const ChunkedResult result = pipeline.WriteInOrder(write);
+    const std::unique_ptr<EntryLayout> ownLayout = makeLayout();
+    const ChunkedResult result = pipeline.WriteInOrder(*ownLayout, write);
     for (std::thread& thread : threads)
         thread.join();
     return result;
