@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace tovik;
@@ -64,6 +66,27 @@ public:
 
 private:
     std::uint64_t m_fileEnd = tracefile::kFileHeaderSize;
+};
+
+// The process's processor time and context switches (voluntary and not) and the wall-clock time.
+struct ProcessUsage {
+    double cpuSeconds = 0;
+    long contextSwitches = 0;
+    double wallSeconds = 0;
+
+    static ProcessUsage Now()
+    {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw,
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count()};
+    }
+    ProcessUsage operator-(const ProcessUsage& earlier) const
+    {
+        return {cpuSeconds - earlier.cpuSeconds, contextSwitches - earlier.contextSwitches,
+                wallSeconds - earlier.wallSeconds};
+    }
 };
 
 struct LiveSession {
@@ -113,13 +136,20 @@ void BM_LiveRecordsFullSpeed(benchmark::State& state)
     const int batch = static_cast<int>(state.range(0));
     const std::uint64_t pausesBefore = session.document->GetTraceBuffer()->GetReader().GetIdlePassCount();
     std::int64_t total = 0;
+    const ProcessUsage before = ProcessUsage::Now();
     for (auto _ : state) {
         int appended = 0;
         while (appended < batch)
             appended += session.view.Run(*session.document, 1000, [](std::uint64_t) {});
         total += appended;
     }
+    const ProcessUsage used = ProcessUsage::Now() - before;
     state.SetItemsProcessed(total);
+    // What the whole live path (driver, monitor thread, reader, window thread) costs per record.
+    const double records = static_cast<double>(total);
+    state.counters["cpu_us/record"] = used.cpuSeconds * 1e6 / records;
+    state.counters["switches/record"] = static_cast<double>(used.contextSwitches) / records;
+    state.counters["cores_busy"] = used.cpuSeconds / used.wallSeconds;
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
     // The reader's 250 ms pauses for want of a readable record header: what bounds the rate.
     state.counters["reader_pauses/s"] = benchmark::Counter(

@@ -65,7 +65,7 @@ compare() {  # LABEL OURS... -- THEIRS...
   printf '%-34s tovik %8.4f s   tshark %8.3f s   ratio %6.1fx\n' "$label" "$ma" "$mb" "$(awk -v a="$ma" -v b="$mb" 'BEGIN { print b / a }')"
 }
 
-echo "tovik: $tovik; $(tshark --version | head -1); runs: $runs${CPUS:+; CPUs $CPUS}"
+echo "tovik: $tovik; $(tshark --version 2>/dev/null | head -1); runs: $runs${CPUS:+; CPUs $CPUS}"
 for records in 200000 1000000; do
   log=$work/trace-$records.log
   capture=$work/trace-$records.pcap
