@@ -229,16 +229,19 @@ TEST_F(CaptureReaderTest, TheWritersNextWriteAndAStopEachEndThePauseAtOnce)
 {
     platform::ScopedTimeoutScale longPauses(1e5);  // 250 ms become about 7 hours
     CaptureWriter writer(m_path);
+    const CaptureReader& reader = m_buffer.GetReader();
+    // While the receiver runs, the reader waits for its acknowledge; the pause after it is the
+    // next one it counts.
+    std::uint64_t pausesAtHandOver = 0;
+    m_loop.afterAppend = [&] { pausesAtHandOver = reader.GetIdlePassCount(); };
+    auto untilPausedAgain = [&] { return reader.GetIdlePassCount() > pausesAtHandOver; };
     ASSERT_EQ(m_buffer.StartReader(), 1);
     for (std::uint16_t sequence = 1; sequence <= 3; ++sequence) {
-        const CaptureReader& reader = m_buffer.GetReader();
-        const std::uint64_t pauses = reader.GetIdlePassCount();
-        ASSERT_TRUE(m_loop.RunUntil([&] { return reader.GetIdlePassCount() > pauses; })) << "the reader pauses";
+        ASSERT_TRUE(m_loop.RunUntil(untilPausedAgain)) << "the reader pauses";
         writer.Append(Ascii(sequence));
         ASSERT_TRUE(m_loop.RunUntil([&] { return m_loop.received.size() == sequence; }));
     }
-    const std::uint64_t pauses = m_buffer.GetReader().GetIdlePassCount();
-    ASSERT_TRUE(m_loop.RunUntil([&] { return m_buffer.GetReader().GetIdlePassCount() > pauses; }));
+    ASSERT_TRUE(m_loop.RunUntil(untilPausedAgain));
     auto stopped = std::async(std::launch::async, [this] { return m_buffer.StopReader(); });
     ASSERT_EQ(stopped.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(stopped.get(), 1);
