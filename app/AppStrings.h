@@ -45,10 +45,6 @@ std::string_view CommandString(docview::CommandId id);
 std::string_view CommandPrompt(docview::CommandId id);
 std::string_view CommandToolTip(docview::CommandId id);
 
-}  // namespace tovik::app
-
-namespace tovik::app {
-
 // The lock indicators of the status bar and the texts they show while on.
 struct IndicatorText {
     docview::CommandId id;

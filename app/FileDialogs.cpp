@@ -8,22 +8,14 @@
 namespace tovik::app {
 namespace {
 
-QStringList NamesOf(const std::vector<FileFilter>& filters)
-{
-    QStringList names;
-    for (const FileFilter& filter : filters)
-        names.push_back(filter.name);
-    return names;
-}
-
-void SetUp(QFileDialog& dialog, const std::vector<FileFilter>& filters, int initialFilter, std::string_view defaultExtension,
+void SetUp(QFileDialog& dialog, const QStringList& filters, int initialFilter, std::string_view defaultExtension,
            std::string_view initialName)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(NamesOf(filters));
-    const int index = initialFilter - 1;
-    if (index >= 0 && index < static_cast<int>(filters.size()))
-        dialog.selectNameFilter(filters[static_cast<std::size_t>(index)].name);
+    dialog.setNameFilters(filters);
+    const qsizetype index = initialFilter - 1;
+    if (index >= 0 && index < filters.size())
+        dialog.selectNameFilter(filters[index]);
     dialog.setDefaultSuffix(Latin1(defaultExtension));
     const QFileInfo initial(Latin1(initialName));
     if (initial.isAbsolute())
@@ -31,25 +23,22 @@ void SetUp(QFileDialog& dialog, const std::vector<FileFilter>& filters, int init
     dialog.selectFile(initial.fileName());
 }
 
-int ChosenFilter(const QFileDialog& dialog, const std::vector<FileFilter>& filters)
+int ChosenFilter(const QFileDialog& dialog, const QStringList& filters)
 {
-    const QString chosen = dialog.selectedNameFilter();
-    for (std::size_t i = 0; i < filters.size(); ++i)
-        if (filters[i].name == chosen)
-            return static_cast<int>(i) + 1;
-    return 1;
+    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    return index < 0 ? 1 : static_cast<int>(index) + 1;
 }
 
 }  // namespace
 
-std::vector<FileFilter> ParseFileFilter(std::string_view filter)
+QStringList ParseFileFilter(std::string_view filter)
 {
-    std::vector<FileFilter> filters;
+    QStringList filters;
     const QStringList parts = Latin1(filter).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;  // the "||" that ends the list
-        filters.push_back({parts[i], parts[i + 1]});
+        filters.push_back(parts[i]);
     }
     return filters;
 }
@@ -57,7 +46,7 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter)
 std::optional<std::string> AskOpenFile(QWidget* parent, std::string_view defaultExtension, std::string_view initialName,
                                        std::string_view filter)
 {
-    const std::vector<FileFilter> filters = ParseFileFilter(filter);
+    const QStringList filters = ParseFileFilter(filter);
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -69,7 +58,7 @@ std::optional<std::string> AskOpenFile(QWidget* parent, std::string_view default
 
 std::optional<connection::SaveFileChoice> AskSaveFile(QWidget* parent, const connection::SaveFileDialog& setup)
 {
-    const std::vector<FileFilter> filters = ParseFileFilter(setup.filter);
+    const QStringList filters = ParseFileFilter(setup.filter);
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -15,12 +15,8 @@ class QWidget;
 
 namespace tovik::app {
 
-struct FileFilter {
-    QString name;      // "Name (*.x)"
-    QString patterns;  // "*.x"
-};
-
-std::vector<FileFilter> ParseFileFilter(std::string_view filter);
+// The filter names, "Name (*.x)", in their order.
+QStringList ParseFileFilter(std::string_view filter);
 
 // The open dialog; the chosen file must exist. The chosen full path, or nothing on Cancel.
 std::optional<std::string> AskOpenFile(QWidget* parent, std::string_view defaultExtension,

@@ -1,13 +1,16 @@
 // Open Log File from the main menu and Open Trace File from the adapter menu show one dialog; the
-// recent-file list keeps the four last files.
+// save dialog appends the default extension; the recent-file list keeps the four last files.
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/FileDialogs.h"
 #include "app/RecentFileList.h"
 #include "docview/CommandIds.h"
 #include "tests/views/ViewsTestSupport.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QSettings>
@@ -61,6 +64,36 @@ TEST_F(FileCommandsTest, OpenLogFileAndOpenTraceFileShowTheSameDialog)
     EXPECT_EQ(fromAdapter.selectedFilter, fromMain.selectedFilter);
     EXPECT_EQ(fromAdapter.fileName, fromMain.fileName);
     EXPECT_EQ(Main().MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(FileCommandsTest, SaveDialogAddsTheDefaultExtensionAndGivesTheFilterFromOne)
+{
+    connection::SaveFileDialog setup;
+    setup.defaultExtension = "txt";
+    setup.initialName = (captureDir.Path() / "trc0000.log").string();
+    setup.filter = "ASCII Text files (*.txt)|*.txt|Binary files (*.log)|*.log||";
+    setup.initialFilter = 1;
+
+    QString initialFilter;
+    QString initialDirectory;
+    answerer.dialogs = {[&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        initialFilter = files.selectedNameFilter();
+        initialDirectory = files.directory().absolutePath();
+        files.selectNameFilter("Binary files (*.log)");
+        files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("mytrace");
+        files.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+    }};
+    const std::optional<connection::SaveFileChoice> choice = app::AskSaveFile(&Main(), setup);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(initialFilter, "ASCII Text files (*.txt)");
+    EXPECT_EQ(initialDirectory.toStdString(), captureDir.Path().string());
+    // The default extension, whatever the filter; the caller sorts out what they mean together.
+    EXPECT_EQ(choice->path, (captureDir.Path() / "mytrace.txt").string());
+    EXPECT_EQ(choice->filter, 2);
+
+    answerer.dialogs = {[](QDialog& dialog) { dialog.reject(); }};
+    EXPECT_FALSE(app::AskSaveFile(&Main(), setup).has_value());
 }
 
 TEST(RecentFileList, KeepsTheFourLastNewestFirstAcrossRuns)
