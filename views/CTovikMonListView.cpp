@@ -149,7 +149,7 @@ void CTovikMonListView::PostTraceRecord(trace::TraceRecordHandOff handOff)
 void CTovikMonListView::ScheduleDrain()
 {
     if (!m_drainScheduled.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { DrainHandOffs(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "DrainHandOffs", Qt::QueuedConnection);
 }
 
 void CTovikMonListView::DrainHandOffs()

@@ -31,6 +31,8 @@ namespace tovik::views {
 class TraceRowDelegate;
 
 class CTovikMonListView : public QTableView, public docview::View, public trace::TraceRecordTarget {
+    Q_OBJECT
+
 public:
     // How long new rows wait to be inserted together: about one frame of the screen.
     static constexpr int kRowFlushMilliseconds = 16;
@@ -60,8 +62,9 @@ public:
     static int ScaledColumnWidth(int nominal, const QFontMetrics& metrics);
 
 private:
-    // On the window thread: the records handed over so far go to the document.
-    void DrainHandOffs();
+    // On the window thread: the records handed over so far go to the document. Invoked by name,
+    // so the queued call is made entirely by Qt.
+    Q_INVOKABLE void DrainHandOffs();
     void ScheduleDrain();
     void OnRowSelected(int row);
     // Scrolls vertically until the row shows; the horizontal position stays.
