@@ -1,7 +1,7 @@
 #pragma once
 // The hex dump of the record selected in the list: one line per 16 data bytes with the offset,
 // the bytes in hexadecimal and as characters, in a 9-point "Courier New" (or the nearest fixed
-// font). The dump text is the record's own (trace::CTraceBuffer::FormatHexDump); the view keeps only
+// font). The dump text is the record's own (CTraceBuffer::FormatHexDump); the view keeps only
 // that text and paints the lines that are in sight.
 //
 // A list selection with a record index shows that record's dump; one with a negative value

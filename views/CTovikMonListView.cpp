@@ -4,6 +4,7 @@
 #include "views/TraceDocumentAccess.h"
 #include "views/TraceRowDelegate.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -132,6 +133,25 @@ void CTovikMonListView::ShowRow(docview::HintValue row)
     const int across = horizontal->value();
     scrollTo(m_model->index(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
     horizontal->setValue(across);
+}
+
+void CTovikMonListView::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || m_model->rowCount() == 0)
+        return;
+    const bool goesOn = m_sinceLastKey.isValid() && m_sinceLastKey.elapsed() < QApplication::keyboardInputInterval();
+    m_sinceLastKey.start();
+    m_typed = goesOn ? m_typed + search : search;
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    // A new search starts below the current row; one that goes on may stay on it.
+    int start = current.isValid() ? current.row() + (goesOn ? 0 : 1) : 0;
+    if (start >= m_model->rowCount())
+        start = 0;
+    const QModelIndexList found = m_model->match(m_model->index(start, column), kSearchTextRole, m_typed, 1,
+                                                 Qt::MatchStartsWith | Qt::MatchWrap);
+    if (!found.isEmpty())
+        setCurrentIndex(found.front());
 }
 
 void CTovikMonListView::OnRowSelected(int row)

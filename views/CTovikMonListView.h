@@ -20,6 +20,7 @@
 #include "trace/HandOffQueue.h"
 #include "views/TraceListModel.h"
 
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QTimer>
 
@@ -48,7 +49,11 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(docview::View* sender, docview::UpdateHint hint, docview::HintValue value) override;
 
-    // trace::TraceRecordTarget, called on the reader thread.
+    // Typing selects the next row whose search text (kSearchTextRole) in the current column starts
+    // with the keys typed in quick succession.
+    void keyboardSearch(const QString& search) override;
+
+    // TraceRecordTarget, called on the reader thread.
     void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
 
     const TraceListModel& Model() const { return *m_model; }
@@ -71,6 +76,8 @@ private:
     void ShowRow(docview::HintValue row);
 
     TraceListModel* m_model;
+    QString m_typed;
+    QElapsedTimer m_sinceLastKey;
     TraceRowDelegate* m_delegate;
     QTimer m_flushTimer;
     int m_pendingRows = 0;

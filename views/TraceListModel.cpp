@@ -53,6 +53,21 @@ QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column)
     }
 }
 
+QString ListSearchText(const trace::CTraceBuffer& buffer, int row, int column)
+{
+    switch (column) {
+    case 0:
+        return QString::number(buffer.GetSequence(row));
+    case 1:
+        return FromBytes(platform::FormatText("  %.2d:%.2d:%.2d:%.2d", buffer.GetHour(row), buffer.GetMinute(row),
+                                              buffer.GetSecond(row), buffer.GetHundredths(row)));
+    case 2:
+        return FromBytes(buffer.GetSource(row));
+    default:
+        return QStringLiteral("none");
+    }
+}
+
 TraceListModel::TraceListModel(BufferSource source, QObject* parent)
     : QAbstractTableModel(parent), m_source(std::move(source))
 {
@@ -83,11 +98,13 @@ QVariant TraceListModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(kListColumns[static_cast<std::size_t>(index.column())].alignment);
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != kSearchTextRole)
         return QVariant();
     const trace::CTraceBuffer* buffer = m_source ? m_source() : nullptr;
     if (!buffer)
         return QVariant();
+    if (role == kSearchTextRole)
+        return ListSearchText(*buffer, index.row(), index.column());
     return ListCellText(*buffer, index.row(), index.column());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The table model of a trace list: a row is a record index of the document's trace::CTraceBuffer, and a
+// The table model of a trace list: a row is a record index of the document's CTraceBuffer, and a
 // cell's text is formatted from the buffer when the view asks for it; nothing is copied.
 //
 // The model counts its own rows. They are only ever added, at the end, when the view says so: the
@@ -43,6 +43,12 @@ inline constexpr std::array<ListColumn, 13> kListColumns{{
 
 // The text of one cell. The message column shows the first line of a message of several lines.
 QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column);
+
+// The texts the list answers for its own use (typing the start of a row's text finds the row),
+// which are not those it paints: the sequence number in plain decimal, the time stamp with a colon
+// before the hundredths, the source, and "none" for the other columns.
+inline constexpr int kSearchTextRole = Qt::UserRole + 1;
+QString ListSearchText(const trace::CTraceBuffer& buffer, int row, int column);
 
 class TraceListModel : public QAbstractTableModel {
 public:

@@ -11,6 +11,7 @@
 #include "views/TraceRowDelegate.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QTest>
@@ -148,6 +149,27 @@ TEST(ListView, SelectingARowDrivesTheTreeAndTheDump)
     QTest::keyClick(list.viewport(), Qt::Key_Up);
     EXPECT_EQ(probe.Values(docview::kHintListSelection), (std::vector<docview::HintValue>{1, 0})) << "by the keyboard";
     EXPECT_EQ(frame.TreeView()->topLevelItem(1)->child(7)->text(0), "Message: OK");
+}
+
+TEST(ListView, TypingTheStartOfASequenceNumberFindsItsRow)
+{
+    LogWindow window(LogFile({AsciiRecord("a", {.sequence = 7}), AsciiRecord("b", {.sequence = 12}),
+                              AsciiRecord("c", {.sequence = 123}), AsciiRecord("d", {.sequence = 9})}));
+    CTovikMonListView& list = *window.Frame().ListView();
+    const QModelIndex first = list.Model().index(0, 0);
+    EXPECT_EQ(list.Model().data(first, views::kSearchTextRole).toString(), "7") << "plain decimal";
+    EXPECT_EQ(list.Model().data(list.Model().index(0, 1), views::kSearchTextRole).toString(), "  10:20:30:00");
+    EXPECT_EQ(list.Model().data(list.Model().index(0, 5), views::kSearchTextRole).toString(), "none");
+
+    list.setFocus();
+    QTest::keyClicks(&list, "12");
+    EXPECT_EQ(list.currentIndex().row(), 1);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(&list, "1");
+    EXPECT_EQ(list.currentIndex().row(), 2) << "a new search starts below the current row";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(&list, "9");
+    EXPECT_EQ(list.currentIndex().row(), 3);
 }
 
 // The colour in the middle of a row's first cell, as painted.
