@@ -69,19 +69,22 @@ TEST_F(TraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
     const int shown = frame->ListView()->Model().rowCount();
     ASSERT_TRUE(WaitFor([&] { return frame->ListView()->Model().rowCount() > shown + 3; }));
 
-    // The trace switched off again: the reader stops, the rows stay.
+    // A SETUP among the rows, then the trace switched off again: the reader stops, the rows stay.
+    views::CTovikMonListView* list = frame->ListView();
+    const int messageColumn = list->model()->columnCount() - 1;
+    int setup = -1;
+    auto findSetup = [&] {
+        for (int row = 0; row < list->model()->rowCount() && setup < 0; ++row)
+            if (list->model()->index(row, messageColumn).data().toString() == "SETUP")
+                setup = row;
+        return setup >= 0;
+    };
+    ASSERT_TRUE(WaitFor(findSetup));
     ChooseMenuItem("&Trace", kCmdDChannelTrace);
     EXPECT_FALSE(document->IsDChannelTrace());
     EXPECT_FALSE(Action(kCmdDChannelTrace)->isChecked());
 
-    // A SETUP chosen with the mouse: its decode tree and its dump.
-    views::CTovikMonListView* list = frame->ListView();
-    const int messageColumn = list->model()->columnCount() - 1;
-    int setup = -1;
-    for (int row = 0; row < list->model()->rowCount() && setup < 0; ++row)
-        if (list->model()->index(row, messageColumn).data().toString() == "SETUP")
-            setup = row;
-    ASSERT_GE(setup, 0);
+    // The SETUP chosen with the mouse: its decode tree and its dump.
     const QModelIndex chosen = list->model()->index(setup, 0);
     list->scrollTo(chosen, QAbstractItemView::PositionAtCenter);
     ProcessEvents();
