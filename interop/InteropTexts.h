@@ -12,7 +12,6 @@ inline constexpr char kCannotCreateFormat[] = "cannot create %s: %s";
 inline constexpr char kCannotWriteFormat[] = "cannot write %s: %s";
 inline constexpr char kCaptureReplacesLogFormat[] = "%s is the trace log itself; it would be replaced by its capture";
 inline constexpr char kLogRuleFormat[] = "%s: %.*s";  // the path, the reader's rule message
-inline constexpr std::string_view kNoMemoryText = "failed to malloc!";
 
 // Import.
 inline constexpr char kCannotReadCaptureFormat[] = "cannot read %s as a capture: %s";

@@ -10,6 +10,8 @@
 // is "to us", and the capturing station is never the network. Wireshark then reads the C/R bit
 // as the trace decoder does (a command from the NT has C/R 1, one from the TE C/R 0).
 
+#include "tracefile/TraceFormat.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +38,7 @@ inline constexpr std::uint16_t kAddressLength = 1;
 inline constexpr std::uint16_t kProtocolLapd = 0x0030;
 
 // The largest packet an export writes: the pseudo-header and the largest frame a record holds.
-inline constexpr int kExportSnapshotLength = 16 + 280;
+inline constexpr int kExportSnapshotLength = static_cast<int>(kLinuxLapdHeaderSize + tracefile::kMaxFrameLength);
 
 using LinuxLapdHeader = std::array<std::uint8_t, kLinuxLapdHeaderSize>;
 

@@ -100,13 +100,13 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
     DumperPtr dumper(pcap ? pcap_dump_fopen(pcap.get(), capture) : nullptr);
     if (!dumper) {
         std::fclose(capture);
-        result.error = pcap ? pcap_geterr(pcap.get()) : std::string(kNoMemoryText);
+        result.error = pcap ? pcap_geterr(pcap.get()) : std::string(tracefile::kMallocFailedText);
         return result;
     }
     tracefile::TraceLogReader reader(log, tracefile::ReaderKind::LogLoader);
     reader.SetReporting(false);
     if (!reader.HasBuffer()) {
-        result.error = kNoMemoryText;
+        result.error = tracefile::kMallocFailedText;
         return result;
     }
     if (!reader.ReadFileHeader()) {
