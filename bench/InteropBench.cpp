@@ -42,7 +42,8 @@ std::vector<std::uint8_t> BuildFrameLog()
         const std::vector<std::uint8_t> event = trace.NextEvent();
         if (tovik::ReadLe32(event.data() + tovik::tracefile::kEventOffMessageType) != tovik::tracefile::kEventDChannel)
             continue;
-        if (tovik::tracegen::AppendEventRecord(log, event, sequence++, static_cast<std::uint32_t>(9 * 3600 + frames / 4)))
+        const auto secondOfDay = static_cast<std::uint32_t>(9 * 3600 + frames / 4);
+        if (tovik::tracegen::AppendEventRecord(log, event, sequence++, secondOfDay))
             ++frames;
     }
     return log;

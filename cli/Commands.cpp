@@ -32,8 +32,8 @@ constexpr std::array kCommands{
     Command{"diag", "FILE", "write the diagnostics report of the adapter into FILE", RunDiag},
     Command{"pcap", "FILE.log OUT.pcap", "write the D-channel frames of a trace log as a capture Wireshark reads",
             RunPcap},
-    Command{"import", "[--side te|nt] IN.pcap OUT.log", "write the frames of a LAPD pcap or pcapng capture as a trace log",
-            RunImport},
+    Command{"import", "[--side te|nt] IN.pcap OUT.log",
+            "write the frames of a LAPD pcap or pcapng capture as a trace log", RunImport},
 };
 
 void PrintUsage(std::FILE* stream)

@@ -85,7 +85,8 @@ PacketTime RecordClock::Next(unsigned hour, unsigned minute, unsigned second, un
     m_lastSecondOfDay = secondOfDay;
     PacketTime time;
     time.seconds = StartOfHour(hour) + static_cast<long>(minute) * 60 + second;
-    time.microseconds = hundredths < kHundredthsPerSecond ? static_cast<std::int32_t>(hundredths) * kMicrosecondsPerHundredth : 0;
+    if (hundredths < kHundredthsPerSecond)
+        time.microseconds = static_cast<std::int32_t>(hundredths) * kMicrosecondsPerHundredth;
     return time;
 }
 

@@ -132,7 +132,8 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
         ++result.summary.packets;
     }
     if (pcap_dump_flush(dumper.get()) != 0 || std::ferror(pcap_dump_file(dumper.get()))) {
-        result.error = platform::FormatText(kCannotWriteFormat, captureName.c_str(), std::strerror(errno ? errno : EIO));
+        const int error = errno ? errno : EIO;
+        result.error = platform::FormatText(kCannotWriteFormat, captureName.c_str(), std::strerror(error));
         return result;
     }
     result.ok = true;

@@ -41,8 +41,10 @@ protected:
 TEST_F(PcapExport, EveryDChannelRecordBecomesOnePacketWithItsSenderInThePseudoHeader)
 {
     // Direction octets: bits 0 and 2 equal for the TE (00, 05), different for the NT (01, 04).
-    WriteFileBytes(m_log, LogFile({FrameRecord(0x00, kSabme, {1, 10, 20, 30}), FrameRecord(0x01, kUa, {2, 10, 20, 30}),
-                                   FrameRecord(0x05, kSabme, {3, 10, 20, 31}), FrameRecord(0x04, kUa, {4, 10, 20, 32})}));
+    WriteFileBytes(m_log, LogFile({FrameRecord(0x00, kSabme, {1, 10, 20, 30}),
+                                   FrameRecord(0x01, kUa, {2, 10, 20, 30}),
+                                   FrameRecord(0x05, kSabme, {3, 10, 20, 31}),
+                                   FrameRecord(0x04, kUa, {4, 10, 20, 32})}));
     const interop::ExportResult result = Export();
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.summary.packets, 4u);
