@@ -36,6 +36,9 @@ inline constexpr std::string_view kAboutCaption = "About TovikMon";
 inline constexpr std::string_view kAboutVersion = "TovikMon Version 1.28";
 inline constexpr std::string_view kAboutNotice = "Diagnostics for the Fenn Tarnwell PCI ISDN adapter";
 
+// The platform's message when a command finds nothing to work on.
+inline constexpr std::string_view kCommandFailed = "Command failed.";  // 61705
+
 // The adapter selection dialog.
 inline constexpr std::string_view kSelectAdapterCaption = "Select an Adapter";
 

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/AppStrings.h"
+#include "app/MessageBoxes.h"
 #include "app/QtText.h"
 #include "app/MenuTables.h"
 #include "docview/DocTemplate.h"
@@ -77,6 +78,9 @@ void CMainFrame::RegisterCommands()
     AddCommandHandler(kCmdViewStatusBar, [this] { m_wndStatusBar->setVisible(m_wndStatusBar->isHidden()); });
     AddUpdateHandler(kCmdViewStatusBar,
                      [this](CommandUpdate& state) { state.SetCheck(!m_wndStatusBar->isHidden()); });
+
+    AddCommandHandler(kCmdCardStatistics, [this] { OnCardStatistics(); });
+    AddUpdateHandler(kCmdCardStatistics, [this](CommandUpdate& state) { state.SetCheck(m_bStatsShown != 0); });
 
     AddCommandHandler(kCmdWindowNew, [this] { OnWindowNew(); });
     AddUpdateHandler(kCmdWindowNew, [this](CommandUpdate& state) {
@@ -288,6 +292,26 @@ void CMainFrame::OnWindowNew()
         return;
     if (Frame* frame = docTemplate->CreateNewFrame(*document))
         docTemplate->InitialUpdateFrame(*frame, *document);
+}
+
+void CMainFrame::OnCardStatistics()
+{
+    if (m_bStatsShown) {
+        // Through the window's own close routine: the last window of its document closes it.
+        if (m_pStatsFrame)
+            m_pStatsFrame->close();
+        m_bStatsShown = 0;
+        return;
+    }
+    Frame* current = CurrentFrame();
+    Document* document = current ? current->GetActiveDocument() : nullptr;
+    Frame* frame = document && m_pStatsTemplate ? m_pStatsTemplate->CreateNewFrame(*document) : nullptr;
+    if (!frame) {
+        ShowMessageBox(this, kCommandFailed);
+        return;
+    }
+    m_pStatsFrame = dynamic_cast<QMdiSubWindow*>(frame);
+    m_pStatsTemplate->InitialUpdateFrame(*frame, *document);
 }
 
 void CMainFrame::ArrangeIcons()

@@ -12,6 +12,7 @@
 #include "docview/Commands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@ class QMenu;
 class QToolBar;
 
 namespace tovik::docview {
+class DocTemplate;
 class Frame;
 }
 namespace tovik::views {
@@ -72,10 +74,17 @@ public:
     // with its active modal dialog.
     void BringToFront();
 
-    // The application's flags that other windows read.
+    // The template whose windows show the statistics form of an adapter document.
+    void SetStatisticsTemplate(docview::DocTemplate* statsTemplate) { m_pStatsTemplate = statsTemplate; }
+    // Card Statistics: closes the program's one statistics window, or opens one on the current
+    // window's document ("Command failed." when there is none).
+    void OnCardStatistics();
+
+    // The application's flags that other windows read. The statistics form sets and clears
+    // m_bStatsShown; its window may go by its own close box, hence the guarded pointer.
     int m_bStatsShown = 0;
     int m_bAdapterDocOpen = 0;
-    QMdiSubWindow* m_pStatsFrame = nullptr;
+    QPointer<QMdiSubWindow> m_pStatsFrame;
 
 protected:
     bool event(QEvent* event) override;
@@ -96,6 +105,7 @@ private:
     CommandBinding* m_commands;
     docview::CommandTarget& m_application;
     std::function<void()> m_closeAllDocuments;
+    docview::DocTemplate* m_pStatsTemplate = nullptr;
     std::map<unsigned, std::vector<QMenu*>> m_menus;
     unsigned m_menuId = 0;
     bool m_refreshScheduled = false;

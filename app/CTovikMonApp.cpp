@@ -4,6 +4,7 @@
 #include "app/AppStrings.h"
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
+#include "app/CStatsForm.h"
 #include "app/FileDialogs.h"
 #include "app/ListChoiceDialog.h"
 #include "app/MessageBoxes.h"
@@ -25,12 +26,6 @@ using namespace docview;
 QMdiSubWindow* MakeTraceFrame(Document& document)
 {
     return new views::CTraceChildFrame(document);
-}
-
-// The statistics window's view is not built yet: its frame cannot be made.
-QMdiSubWindow* MakeStatisticsFrame(Document&)
-{
-    return nullptr;
 }
 
 }  // namespace
@@ -100,11 +95,23 @@ void CTovikMonApp::CreateTemplates()
     m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
                                                         adapterDocument, frames(kAdapterResource, MakeTraceFrame)));
     m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
-                                                        adapterDocument, frames(kAdapterResource, MakeStatisticsFrame)));
+                                                        adapterDocument, frames(kAdapterResource, [this](Document& document) {
+                                                            return MakeStatisticsFrame(document);
+                                                        })));
     m_templates.push_back(std::make_unique<DocTemplate>(kLogResource, std::string(kLogDocString), logDocument,
                                                         frames(kLogResource, MakeTraceFrame)));
     m_pStatsTemplate = m_templates[1].get();
     m_pLogTemplate = m_templates[2].get();
+    m_mainFrame->SetStatisticsTemplate(m_pStatsTemplate);
+}
+
+QMdiSubWindow* CTovikMonApp::MakeStatisticsFrame(Document& document)
+{
+    auto* frame = new CChildFrame;
+    auto* form = new CStatsForm(*m_mainFrame);
+    frame->SetContent(form);
+    document.AddView(*form, frame);
+    return frame;
 }
 
 void CTovikMonApp::CloseAllDocuments()

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+class QMdiSubWindow;
+
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -61,6 +63,8 @@ public:
 private:
     void RegisterCommands();
     void CreateTemplates();
+    // The statistics window: a CChildFrame with the statistics form of document.
+    QMdiSubWindow* MakeStatisticsFrame(docview::Document& document);
 
     Options m_options;
     SingleInstance m_instance;

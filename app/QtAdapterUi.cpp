@@ -2,6 +2,7 @@
 
 #include "app/AppStrings.h"
 #include "app/CMainFrame.h"
+#include "app/CStatusFrame.h"
 #include "app/FileDialogs.h"
 #include "app/InformationDialog.h"
 #include "app/ListChoiceDialog.h"
@@ -50,9 +51,16 @@ void QtAdapterUi::RunLongWork(std::string_view label, const connection::LongWork
     RunLongWorkWithProgress(&m_mainFrame, label, work);
 }
 
-connection::CardStatusWindow* QtAdapterUi::CreateCardStatusWindow(connection::CTovikMonDoc&, std::string_view)
+connection::CardStatusWindow* QtAdapterUi::CreateCardStatusWindow(connection::CTovikMonDoc& document,
+                                                                  std::string_view title)
 {
-    return nullptr;  // the card status window is not built yet
+    auto* frame = new CStatusFrame(m_mainFrame);
+    if (!frame->Create(document, title)) {
+        delete frame;
+        return nullptr;
+    }
+    frame->CenterOverOwner();
+    return frame;
 }
 
 void QtAdapterUi::ShowInformation(std::string_view caption, const connection::ConfigurationTexts& configuration)

@@ -1,7 +1,6 @@
 #pragma once
 // What the adapter document asks of the windows, done with the program's dialogs and main frame.
-// For now the adapter selection is a plain list and the information a plain form; the card status
-// window is not made yet (the document then finds it cannot be created).
+// For now the adapter selection is a plain list and the information a plain form.
 
 #include "connection/AdapterDocumentUi.h"
 

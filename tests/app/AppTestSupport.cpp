@@ -1,7 +1,9 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "connection/CTovikMonDoc.h"
+#include "platform/ByteOrder.h"
 #include "platform/Registry.h"
+#include "protocol/TavProtocol.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/MdiChildFrame.h"
@@ -10,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +41,16 @@ void ModalAnswerer::Poll()
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         if (box->property("tovikAnswered").toBool())
             return;
+        if (boxDelayMs > 0) {
+            const QVariant seen = box->property("tovikSeenMs");
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (!seen.isValid()) {
+                box->setProperty("tovikSeenMs", now);
+                return;
+            }
+            if (now - seen.toLongLong() < boxDelayMs)
+                return;
+        }
         box->setProperty("tovikAnswered", true);
         boxTexts.push_back(box->text());
         QMessageBox::StandardButton answer = QMessageBox::No;
@@ -67,12 +80,14 @@ void ModalAnswerer::Poll()
     }
 }
 
-AppFixture::AppFixture()
+AppFixture::AppFixture(driver::DriverConfig config, const std::string& registry)
 {
-    platform::LoadRegistryText(RegistryWithLine(TwoTerminalValues()), "test registry");
+    platform::LoadRegistryText(registry, "test registry");
     platform::ErrorCode error = 0;
-    m_driver = driver::InstallFennTavDriver(FastConfig(driver::ScenarioKind::Calls), &error);
+    m_driver = driver::InstallFennTavDriver(config, &error);
     EXPECT_TRUE(m_driver.registration.IsValid()) << "the driver could not be installed: " << error;
+    if (m_driver.driver)
+        m_driver.driver->Tap().SetRecording(true);
     m_app = std::make_unique<app::CTovikMonApp>(
         app::CTovikMonApp::Options{UniqueInstanceName("app"), captureDir.Path()});
     EXPECT_TRUE(m_app->InitInstance());
@@ -85,6 +100,17 @@ AppFixture::~AppFixture()
     ProcessEvents();
     m_app.reset();
     platform::ResetRegistry();
+}
+
+std::vector<std::uint32_t> AppFixture::SentOpcodes()
+{
+    std::vector<std::uint32_t> opcodes;
+    for (const driver::TapRecord& write : Driver().Tap().Writes()) {
+        auto message = write.Message();
+        if (message.size() >= protocol::kMsgOffOpcode + 4)
+            opcodes.push_back(ReadLe32(message.data() + protocol::kMsgOffOpcode));
+    }
+    return opcodes;
 }
 
 QMenu* AppFixture::MenuBarMenu(const QString& title) const

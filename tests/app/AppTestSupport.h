@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTovikMonApp.h"
 #include "driver/FennTavDriver.h"
+#include "tests/connection/ConnectionTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <QMessageBox>
@@ -39,6 +40,8 @@ public:
     std::deque<std::function<void(QDialog&)>> dialogs;
     std::vector<QString> boxTexts;
     int dialogsSeen = 0;
+    // How long a message box stays open before it is answered (its event loop runs meanwhile).
+    int boxDelayMs = 0;
 
 private:
     void Poll();
@@ -47,11 +50,17 @@ private:
 
 class AppFixture : public ::testing::Test {
 protected:
-    AppFixture();
+    // The simulated adapter with the calls scenario, on a registry with two terminals, unless the
+    // test gives its own.
+    explicit AppFixture(driver::DriverConfig config = FastConfig(driver::ScenarioKind::Calls),
+                        const std::string& registry = RegistryWithLine(TwoTerminalValues()));
     ~AppFixture() override;
 
     app::CTovikMonApp& App() { return *m_app; }
     app::CMainFrame& Main() { return *m_app->MainFrame(); }
+    driver::FennTavDriver& Driver() { return *m_driver.driver; }
+    // The opcodes of the line messages the program has sent to the driver so far.
+    std::vector<std::uint32_t> SentOpcodes();
     QAction* Action(docview::CommandId id) { return Main().Commands().Action(id); }
     // Chooses the item as the user would: from its menu of the menu bar in force, once the
     // menu has refreshed its states.

@@ -103,7 +103,7 @@ TEST_F(MenuTest, AdapterWindowShowsMenu129AndTraceChecksFollowTheDocument)
         {kCmdViewToolbar, "&Toolbar", true, true},
         {kCmdViewStatusBar, "&Status Bar", true, true},
         {kCmdCardStatus, "Card S&tatus", true, false},
-        {kCmdCardStatistics, "Card Stat&istics", false, false},
+        {kCmdCardStatistics, "Card Stat&istics", true, false},
         {kCmdInformation, "I&nformation...", true, false},
         {kCmdDChannelTrace, "D Channel Trace", true, false},
         {kCmdAsciiTrace, "ASCII Trace", true, false},
