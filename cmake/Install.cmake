@@ -7,6 +7,7 @@
 #   <libdir>/pkgconfig/tavagent.pc
 #   <libdir>/tovikmon/libtovikplatform.so (private: no header, no SONAME promise)
 #   share/tovikmon/registry.reg, share/tovikmon/sample-trace.log
+#   share/man/man1/tovik.1, share/man/man1/TOVIKMON.1, share/bash-completion/completions/tovik
 
 # The RUNPATH of a file installed in from_dir that finds the private and the public library folders.
 function(tovik_runpath out from_dir)
@@ -47,9 +48,14 @@ install(FILES ${PROJECT_BINARY_DIR}/tavagent.pc DESTINATION ${CMAKE_INSTALL_LIBD
 install(FILES ${PROJECT_SOURCE_DIR}/res/registry.reg ${PROJECT_SOURCE_DIR}/res/sample-trace.log
         DESTINATION ${TOVIK_INSTALL_DATADIR})
 
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tovik.1 ${PROJECT_SOURCE_DIR}/docs/man/TOVIKMON.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/res/completion/tovik
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 if(TOVIK_BUILD_TESTS)
   # Installs this build into a temporary prefix and runs the installed programs from there.
   add_test(NAME install_test
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh ${PROJECT_BINARY_DIR})
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh ${PROJECT_BINARY_DIR} "${TOVIK_SANITIZE}")
   set_tests_properties(install_test PROPERTIES TIMEOUT 60)
 endif()

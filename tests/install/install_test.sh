@@ -2,9 +2,10 @@
 # Installs a build into a temporary prefix, moves the installation elsewhere and runs the installed
 # programs from there with no hint of the build or source tree: they must find their private
 # library, the shipped registry and the sample log relative to their own files.
-#   install_test.sh BUILD_DIR
+#   install_test.sh BUILD_DIR [SANITIZERS]   (SANITIZERS: those the build was made with)
 set -euo pipefail
 build=$1
+sanitize=${2:-}
 work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
 
@@ -23,7 +24,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 libdir=$(cd "$prefix" && ls -d lib*/tovikmon | head -n 1 | xargs dirname)
 [[ -n "$libdir" ]] || fail "no private library folder under $prefix"
 for file in bin/TOVIKMON bin/tovik "$libdir/tovikmon/libtovikplatform.so" include/tavagent/TavAgent.h \
-            "$libdir/pkgconfig/tavagent.pc" share/tovikmon/registry.reg share/tovikmon/sample-trace.log; do
+            "$libdir/pkgconfig/tavagent.pc" share/tovikmon/registry.reg share/tovikmon/sample-trace.log \
+            share/man/man1/tovik.1 share/man/man1/TOVIKMON.1 share/bash-completion/completions/tovik; do
   [[ -e "$prefix/$file" ]] || fail "not installed: $file"
 done
 
@@ -64,10 +66,42 @@ if command -v pkg-config >/dev/null && command -v c++ >/dev/null; then
   export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
   printf '#include <tavagent/TavAgent.h>\nint main() { return GetL2LinkStateString != nullptr ? 0 : 1; }\n' >"$work/user.cpp"
   # shellcheck disable=SC2046
-  c++ -std=c++17 "$work/user.cpp" -o "$work/user" $(pkg-config --cflags --libs tavagent) \
+  c++ -std=c++17 ${sanitize:+-fsanitize=$sanitize} "$work/user.cpp" -o "$work/user" \
+      $(pkg-config --cflags --libs tavagent) \
       -Wl,-rpath,"$prefix/$libdir" || fail "a program cannot build against tavagent.pc"
   "$work/user" || fail "a program linked against the installed libtavagent.so does not run"
 fi
+
+# The manual pages format without a warning, and the tovik page names every command it has.
+if command -v groff >/dev/null; then
+  for page in tovik TOVIKMON; do
+    warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/$page.1" 2>&1)
+    [[ -z "$warnings" ]] || fail "$page.1: $warnings"
+  done
+fi
+commands=$("$tovik" --help | sed -n 's/^  \([a-z][a-z0-9]*\) .*/\1/p')
+[[ -n "$commands" ]] || fail "no commands in tovik --help"
+for command in $commands; do
+  grep -q "^\.BR\? $command\b" "$prefix/share/man/man1/tovik.1" || fail "tovik.1 does not describe '$command'"
+done
+
+# The completion, with bash-completion's helpers stood in for: commands, options, file kinds.
+complete_tovik() {  # words of the command line, the last one being completed
+  bash -c '
+    _init_completion() { words=("${COMP_WORDS[@]}"); cword=$COMP_CWORD; cur=${words[cword]}; prev=${words[cword-1]}; }
+    _filedir() { COMPREPLY=("files:${1:-any}"); }
+    complete() { :; }
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _tovik; printf "%s\n" "${COMPREPLY[@]}"' _ "$prefix/share/bash-completion/completions/tovik" "$@"
+}
+[[ $(complete_tovik tovik li) == list ]] || fail "completion of 'tovik li': $(complete_tovik tovik li)"
+[[ $(complete_tovik tovik records --) == *--filter* ]] || fail "completion of records options"
+[[ $(complete_tovik tovik list "") == files:log ]] || fail "completion of a list's file"
+[[ $(complete_tovik tovik import --side "") == $'te\nnt' ]] || fail "completion of --side"
+for command in $commands; do
+  [[ $(complete_tovik tovik "$command") == *"$command"* ]] || fail "completion does not know '$command'"
+done
 
 # The desktop program starts offscreen from the installation and stays up; then it is stopped.
 QT_QPA_PLATFORM=offscreen TOVIK_INSTANCE_NAME=install-test-$$ "$prefix/bin/TOVIKMON" \
