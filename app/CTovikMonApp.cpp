@@ -1,7 +1,7 @@
 #include "app/CTovikMonApp.h"
 
-#include "app/AboutDialog.h"
 #include "app/AppStrings.h"
+#include "app/CAboutDlg.h"
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/CStatsForm.h"
@@ -138,7 +138,8 @@ void CTovikMonApp::ExitInstance()
 
 void CTovikMonApp::OnAppAbout()
 {
-    ShowAboutDialog(m_mainFrame.get());
+    CAboutDlg dialog(m_mainFrame.get());
+    dialog.exec();
 }
 
 void CTovikMonApp::OnOpenLogFile()

@@ -1,6 +1,6 @@
 #pragma once
 // A modal list to choose one entry from, with OK and Cancel: the New command's choice of document
-// kind, and for now the adapter selection.
+// kind.
 
 #include <QDialog>
 #include <QStringList>

@@ -2,10 +2,10 @@
 
 #include "app/AppStrings.h"
 #include "app/CMainFrame.h"
+#include "app/CSelectAdapterDlg.h"
 #include "app/CStatusFrame.h"
 #include "app/FileDialogs.h"
 #include "app/InformationDialog.h"
-#include "app/ListChoiceDialog.h"
 #include "app/LongWorkDialog.h"
 #include "app/MessageBoxes.h"
 #include "app/QtText.h"
@@ -34,10 +34,7 @@ bool QtAdapterUi::AskYesNo(std::string_view text, std::string_view caption)
 
 std::optional<int> QtAdapterUi::SelectAdapter(const std::vector<std::string>& names)
 {
-    QStringList entries;
-    for (const std::string& name : names)
-        entries.push_back(Latin1(name));
-    ListChoiceDialog dialog(Latin1(kSelectAdapterCaption), entries, &m_mainFrame);
+    CSelectAdapterDlg dialog(names, m_inUse, &m_mainFrame);
     return dialog.Choose();
 }
 
