@@ -1,29 +1,44 @@
 #include "app/InformationDialog.h"
 
+#include "app/CConfigurePage.h"
+#include "app/CProductPage.h"
 #include "app/QtText.h"
 
-#include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace tovik::app {
+
+CInformationSheet::CInformationSheet(std::string_view caption, const connection::ConfigurationTexts& texts,
+                                     QWidget* parent)
+    : QDialog(parent), m_tabs(new QTabWidget(this)), m_configure(new CConfigurePage), m_product(new CProductPage)
+{
+    setWindowTitle(Latin1(caption));
+    m_configure->m_strPhone1 = texts.phone1;
+    m_configure->m_strSpid1 = texts.spid1;
+    m_configure->m_strPhone2 = texts.phone2;
+    m_configure->m_strSpid2 = texts.spid2;
+    m_configure->m_strSwitchType = texts.switchType;
+    m_configure->m_strTermMgmt = texts.termMgmt;
+    m_tabs->addTab(m_configure, QStringLiteral("Configuration Info"));
+    m_tabs->addTab(m_product, QStringLiteral("Product Info"));
+    m_tabs->setCurrentIndex(0);
+    m_configure->OnInitDialog();
+    m_product->OnInitDialog();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+}
+
 void ShowInformationDialog(QWidget* parent, std::string_view caption, const connection::ConfigurationTexts& texts)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(Latin1(caption));
-    auto* form = new QFormLayout(&dialog);
-    const std::pair<const char*, const std::string*> rows[] = {
-        {"Switch type", &texts.switchType}, {"Terminal management", &texts.termMgmt},
-        {"Telephone 1", &texts.phone1},     {"SPID 1", &texts.spid1},
-        {"Telephone 2", &texts.phone2},     {"SPID 2", &texts.spid2},
-    };
-    for (const auto& [label, text] : rows)
-        form->addRow(QString::fromLatin1(label), new QLabel(Latin1(*text), &dialog));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    form->addRow(buttons);
-    dialog.exec();
+    CInformationSheet sheet(caption, texts, parent);
+    sheet.exec();
 }
 
 }  // namespace tovik::app

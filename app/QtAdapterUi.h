@@ -1,6 +1,5 @@
 #pragma once
 // What the adapter document asks of the windows, done with the program's dialogs and main frame.
-// For now the information is a plain form.
 
 #include "connection/AdapterDocumentUi.h"
 
