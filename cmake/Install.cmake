@@ -8,6 +8,7 @@
 #   <libdir>/tovikmon/libtovikplatform.so (private: no header, no SONAME promise)
 #   share/tovikmon/registry.reg, share/tovikmon/sample-trace.log
 #   share/man/man1/tovik.1, share/man/man1/TOVIKMON.1, share/bash-completion/completions/tovik
+#   the desktop entry, its hicolor icon, the AppStream metainfo and the trace log's MIME type
 
 # The RUNPATH of a file installed in from_dir that finds the private and the public library folders.
 function(tovik_runpath out from_dir)
@@ -52,6 +53,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tovik.1 ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/res/completion/tovik
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# Desktop integration, all named by the application id.
+set(tovik_app_id org.tovikmon.TOVIKMON)
+set(tovik_desktop_dir ${PROJECT_SOURCE_DIR}/res/desktop)
+install(FILES ${tovik_desktop_dir}/${tovik_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${tovik_desktop_dir}/${tovik_app_id}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${tovik_desktop_dir}/${tovik_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${tovik_desktop_dir}/${tovik_app_id}.mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${tovik_app_id}.xml)
 
 if(TOVIK_BUILD_TESTS)
   # Installs this build into a temporary prefix and runs the installed programs from there.

@@ -11,6 +11,10 @@ packages=(
   # The desktop program: Qt Widgets (its SVG plugins draw the tool bar), a virtual display for
   # machines without one, and the fonts the trace window is laid out for.
   qt6-base-dev libqt6svg6 xvfb xauth fonts-dejavu-core fonts-liberation2
+
+  # The install test checks the desktop entry, the metainfo and the trace log's MIME type with
+  # their own tools, and lints the manual pages.
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base libxml2-utils
 )
 if [[ "${TOVIK_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)

@@ -103,6 +103,39 @@ for command in $commands; do
   [[ $(complete_tovik tovik "$command") == *"$command"* ]] || fail "completion does not know '$command'"
 done
 
+# Desktop integration: the entry, the metainfo and the MIME type pass their own tools, and a trace
+# log is recognised by its signature, also when named like a plain-text log or not named .log.
+id=org.tovikmon.TOVIKMON
+for file in "applications/$id.desktop" "icons/hicolor/scalable/apps/$id.svg" "metainfo/$id.metainfo.xml" \
+            "mime/packages/$id.xml"; do
+  [[ -e "$prefix/share/$file" ]] || fail "not installed: share/$file"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream.txt")"
+fi
+if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
+  mkdir -p "$work/data/mime/packages"
+  cp "$prefix/share/mime/packages/$id.xml" "$work/data/mime/packages/"
+  [[ -e /usr/share/mime/packages/freedesktop.org.xml ]] &&
+    cp /usr/share/mime/packages/freedesktop.org.xml "$work/data/mime/packages/"
+  update-mime-database "$work/data/mime" >/dev/null 2>&1 || fail "update-mime-database rejects the MIME type"
+  content_type() { XDG_DATA_HOME=$work/data XDG_DATA_DIRS=$work/data gio info -a standard::content-type "$1" |
+                     sed -n 's/.*standard::content-type: //p'; }
+  cp "$prefix/share/tovikmon/sample-trace.log" "$work/renamed.bin"
+  printf 'an ordinary text log\n' >"$work/text.log"
+  for file in "$prefix/share/tovikmon/sample-trace.log" "$work/renamed.bin"; do
+    [[ $(content_type "$file") == application/x-tovikmon-trace ]] ||
+      fail "$file is recognised as '$(content_type "$file")'"
+  done
+  [[ $(content_type "$work/text.log") != application/x-tovikmon-trace ]] || fail "a text .log taken for a trace log"
+fi
+xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/$id.svg" 2>/dev/null ||
+  ! command -v xmllint >/dev/null || fail "the icon is not well-formed SVG"
+
 # The desktop program starts offscreen from the installation and stays up; then it is stopped.
 QT_QPA_PLATFORM=offscreen TOVIK_INSTANCE_NAME=install-test-$$ "$prefix/bin/TOVIKMON" \
   >"$work/tovikmon.txt" 2>&1 &
