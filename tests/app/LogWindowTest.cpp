@@ -312,6 +312,36 @@ TEST_F(LogWindowTest, LongWorkShowsAProgressDialogThatCancels)
     EXPECT_EQ(answerer.dialogsSeen, 1);
 }
 
+// Save Log File in a log window: the same dialog over the log's own path; its own name saves
+// nothing, another name moves the file there, whatever the filter: a log is never made text.
+TEST_F(LogWindowTest, SaveLogFileMovesTheLogAndNeverConvertsIt)
+{
+    test::WriteFileBytes(InDir("kept.log"), test::LogFile({test::AsciiRecord("OK"), test::AsciiRecord("again")}));
+    const test::Bytes bytes = test::ReadFileBytes(InDir("kept.log"));
+    OpenLogFile(InDir("kept.log"));
+    ASSERT_NE(TraceFrame(), nullptr);
+    auto* log = dynamic_cast<connection::CTovikLogDoc*>(TraceFrame()->GetDocument());
+    ASSERT_NE(log, nullptr);
+
+    std::vector<SeenDialog> seen;
+    answerer.dialogs = {TypeIntoFileDialog(InDirQ("kept.log"), kBinaryFilterName, &seen)};
+    ChooseMenuItem("&File", kCmdFileSave);
+    EXPECT_EQ(test::ReadFileBytes(InDir("kept.log")), bytes) << "its own name: nothing happens";
+
+    answerer.dialogs = {TypeIntoFileDialog(InDirQ("renamed.txt"), kTextFilterName, &seen)};
+    ChooseMenuItem("&File", kCmdFileSave);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].fileName, QStringLiteral("kept.log"));
+    EXPECT_EQ(seen[0].filter, kTextFilterName);
+    EXPECT_EQ(seen[0].directory, QString::fromStdString(captureDir.Path().string()));
+    EXPECT_FALSE(std::filesystem::exists(InDir("kept.log")));
+    EXPECT_EQ(test::ReadFileBytes(InDir("renamed.txt")), bytes) << "moved, not converted";
+    EXPECT_FALSE(std::filesystem::exists(InDir("renamed.ext")));
+    EXPECT_EQ(log->GetTitle(), "renamed.txt");
+    EXPECT_EQ(TraceFrame()->ListView()->Model().rowCount(), 2);
+    EXPECT_TRUE(answerer.boxTexts.empty());
+}
+
 // Open Adapter from a log window: disabled while an adapter document exists, enabled otherwise.
 TEST_F(LogWindowTest, OpenAdapterInALogWindowFollowsTheAdapterDocument)
 {

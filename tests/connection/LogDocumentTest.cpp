@@ -6,9 +6,10 @@
 #include "connection/ConnectionTexts.h"
 #include "connection/TraceSaving.h"
 #include "docview/DocTemplate.h"
+#include "listing/TextListing.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/support/TraceBytes.h"
-#include "listing/TextListing.h"
+#include "tracefile/TraceFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -158,13 +159,23 @@ TEST_F(LogDocument, AFileThatDoesNotLoadOpensNoWindow)
              return cut;
          }(),
          {"Could not read data portion of record!"}},
+        // The loader's one silent message: on the standard error stream, no box.
+        {"an inconsistent ASCII record", [] {
+             Bytes inconsistent = LogFile({AsciiRecord("OK")});
+             PatchLe32(inconsistent, tracefile::kFileHeaderSize + tracefile::kOffTextDataLength, 5);
+             return inconsistent;
+         }(),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui.messages.clear();
         const std::string path = Write("bad.txt", c.bytes);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Open(path), nullptr);
+        const std::string errorStream = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_EQ(errorStream.find("Inconsistent ASCII Record!\n") != std::string::npos, c.messages.empty());
         EXPECT_TRUE(logTemplate.GetDocuments().empty());
         EXPECT_TRUE(frames.messages.empty());
         EXPECT_TRUE(std::filesystem::exists(path)) << "the file is left alone";
