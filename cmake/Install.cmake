@@ -10,6 +10,8 @@
 #   share/man/man1/tovik.1, share/man/man1/TOVIKMON.1, share/bash-completion/completions/tovik
 #   the desktop entry, its hicolor icon, the AppStream metainfo and the trace log's MIME type
 
+option(TOVIK_DEBIAN_LAYOUT "Install the way a Debian package holds the files (scripts/package.sh)" OFF)
+
 # The RUNPATH of a file installed in from_dir that finds the private and the public library folders.
 function(tovik_runpath out from_dir)
   file(RELATIVE_PATH to_private ${CMAKE_INSTALL_PREFIX}/${from_dir} ${CMAKE_INSTALL_PREFIX}/${TOVIK_PRIVATE_LIBDIR})
@@ -49,8 +51,13 @@ install(FILES ${PROJECT_BINARY_DIR}/tavagent.pc DESTINATION ${CMAKE_INSTALL_LIBD
 install(FILES ${PROJECT_SOURCE_DIR}/res/registry.reg ${PROJECT_SOURCE_DIR}/res/sample-trace.log
         DESTINATION ${TOVIK_INSTALL_DATADIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tovik.1 ${PROJECT_SOURCE_DIR}/docs/man/TOVIKMON.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TOVIK_DEBIAN_LAYOUT)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/tovik.1.gz ${PROJECT_BINARY_DIR}/debian/TOVIKMON.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/tovik.1 ${PROJECT_SOURCE_DIR}/docs/man/TOVIKMON.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/res/completion/tovik
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
@@ -70,3 +77,4 @@ if(TOVIK_BUILD_TESTS)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh ${PROJECT_BINARY_DIR} "${TOVIK_SANITIZE}")
   set_tests_properties(install_test PROPERTIES TIMEOUT 60)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -16,6 +16,9 @@ packages=(
   # their own tools, and lints the manual pages.
   desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base libxml2-utils
 )
+if [[ "${TOVIK_WITH_PACKAGE:-0}" == 1 ]]; then
+  packages+=(dpkg-dev lintian)  # scripts/package.sh: dpkg-shlibdeps and the package check
+fi
 if [[ "${TOVIK_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-dev)
 fi
