@@ -9,6 +9,7 @@
 #include "platform/FieldReader.h"
 #include "protocol/ManagementMessages.h"
 #include "tracefile/TraceFormat.h"
+#include "listing/ListingFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -180,8 +181,10 @@ int RunSimulate(std::span<const std::string_view> args, const CommandIo& io)
     driver::InstalledDriver installed = driver::InstallFennTavDriver(SimulatedLineConfig(), &error);
     if (!installed.registration.IsValid())
         return Fail(io, "cannot serve the device \\\\.\\FENNTAV", error);
+    // The log replaces a file of its name only once it is complete.
+    listing::ReplacementFile replacement(options.output);
     driver::TraceRecorder recorder;
-    if (!recorder.Create(options.output))
+    if (!recorder.Create(replacement.WritePath()))
         return WriteFailure(io, "create", options.output);
 
     TracedAdapter adapter;
@@ -190,7 +193,12 @@ int RunSimulate(std::span<const std::string_view> args, const CommandIo& io)
     if (int failed = adapter.Record(io, recorder, options.seconds * 100, options.output))
         return failed;
     adapter.Close();
-    if (!recorder.Close())
+    if (!recorder.Close()) {
+        const int status = WriteFailure(io, "write", options.output);
+        replacement.Discard();
+        return status;
+    }
+    if (!replacement.Commit())
         return WriteFailure(io, "write", options.output);
     std::fprintf(io.out, "%llu records, %u seconds of line time, in %s\n",
                  static_cast<unsigned long long>(recorder.RecordCount()), options.seconds, options.output.c_str());

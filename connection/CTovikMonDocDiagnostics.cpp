@@ -3,6 +3,7 @@
 #include "connection/CTovikMonDoc.h"
 
 #include "connection/ConnectionTexts.h"
+#include "listing/ListingFiles.h"
 #include "platform/TextFormat.h"
 
 namespace tovik::connection {
@@ -51,7 +52,10 @@ void CTovikMonDoc::OnSaveDiagnostics()
 
 bool CTovikMonDoc::WriteDiagnostics(const std::string& path)
 {
-    platform::File file = platform::File::Open(path, platform::kAccessWrite, platform::kShareNone,
+    // Written beside the file it replaces and put in its place once complete: a report that
+    // cannot be written whole leaves an earlier one of that name as it was.
+    listing::ReplacementFile replacement(path);
+    platform::File file = platform::File::Open(replacement.WritePath(), platform::kAccessWrite, platform::kShareNone,
                                                platform::Disposition::CreateAlways);
     if (!file.IsOpen()) {
         m_ui.ShowMessage(std::string(kFileNotOpenedStart) + path + std::string(kFileNotOpenedEnd));
@@ -88,6 +92,10 @@ bool CTovikMonDoc::WriteDiagnostics(const std::string& path)
 
     bool failed = report.Failed() || file.Flush() != platform::kErrorSuccess;
     file.Close();
+    if (failed)
+        replacement.Discard();
+    else
+        failed = !replacement.Commit();
     if (failed) {
         m_ui.ShowMessage(std::string(kFileNotOpenedStart) + path + std::string(kFileNotWrittenEnd));
         return false;

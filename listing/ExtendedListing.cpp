@@ -373,14 +373,6 @@ private:
     ExtendedEntryBuilder m_builder;
 };
 
-void DeleteIfPlainFile(FilePtr& file, const std::string& path)
-{
-    const bool plain = IsRegularFile(file.get());
-    file.reset();
-    if (plain)
-        std::remove(path.c_str());
-}
-
 }  // namespace
 
 std::string ExtendedListingPath(const std::string& textListingPath)
@@ -475,7 +467,8 @@ ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textL
         ShowMessageWithPath(kExtendedReplacesListingText, path);
         return ExtendedOutcome::Failed;
     }
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    ReplacementFile replacement(path);
+    FilePtr file(std::fopen(replacement.WritePath().c_str(), "wb"));
     if (!file) {
         std::string message(kOpenFailedPrefix);
         message += path;
@@ -485,7 +478,8 @@ ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textL
     }
     if (IsListingFaultActive(kUnbufferedWritingFault) || std::setvbuf(file.get(), nullptr, _IONBF, 0) != 0) {
         platform::ShowMessage(kUnbufferedRefusedText);
-        DeleteIfPlainFile(file, path);
+        file.reset();
+        replacement.Discard();
         return ExtendedOutcome::Failed;
     }
     ExtendedOutcome outcome;
@@ -496,19 +490,20 @@ ExtendedOutcome ExportExtendedListing(std::FILE* input, const std::string& textL
         writeFailed = !sink.Flush();
     }
     if (outcome == ExtendedOutcome::Cancelled) {
-        DeleteIfPlainFile(file, path);
+        file.reset();
+        replacement.Discard();
         return outcome;
     }
     if (outcome == ExtendedOutcome::Failed) {
-        DeleteIfPlainFile(file, path);
+        file.reset();
+        replacement.Discard();
         if (writeFailed)
             ShowMessageWithPath(kWriteFailedText, path);
         return outcome;
     }
-    const bool plain = IsRegularFile(file.get());
-    if (writeFailed || !CloseFile(file)) {
-        if (plain)
-            std::remove(path.c_str());
+    if (writeFailed || !CloseFile(file) || !replacement.Commit()) {
+        file.reset();
+        replacement.Discard();
         ShowMessageWithPath(kWriteFailedText, path);
         return ExtendedOutcome::Failed;
     }

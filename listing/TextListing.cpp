@@ -149,12 +149,6 @@ bool WriteHead(ListingSink& sink, std::string_view headerText)
     return sink.Write(head);
 }
 
-void DeleteOutput(bool plainFile, const std::string& output)
-{
-    if (plainFile)
-        std::remove(output.c_str());
-}
-
 bool WriteTextListingFrom(tracefile::TraceLogReader& reader, ListingSink& sink, tracefile::ReadProgress* progress,
                           const RecordSelection& selection)
 {
@@ -223,12 +217,14 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
         ShowMessageWithPath(kListingReplacesTraceLogText, output);
         return false;
     }
-    FilePtr out(std::fopen(output.c_str(), "wb"));
+    // The listing replaces a file of its name only once it is complete, with its extended
+    // listing: a log found bad half-way leaves the earlier listings as they were.
+    ReplacementFile replacement(output);
+    FilePtr out(std::fopen(replacement.WritePath().c_str(), "wb"));
     if (!out) {
         ShowMessageWithPath(kErrorOpeningText, output);
         return false;
     }
-    const bool outputIsPlainFile = IsRegularFile(out.get());
 
     bool listed = false;
     bool sinkFailed = false;
@@ -240,7 +236,7 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
     }
     if (textPass.Stopped()) {
         CloseFile(out);
-        DeleteOutput(outputIsPlainFile, output);
+        replacement.Discard();
         return false;
     }
     if (!CloseFile(out) || sinkFailed) {
@@ -248,7 +244,7 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
         listed = false;
     }
     if (!listed) {
-        DeleteOutput(outputIsPlainFile, output);
+        replacement.Discard();
         return false;
     }
 
@@ -262,7 +258,11 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
     if (extended)
         *extended = outcome;
     if (outcome == ExtendedOutcome::Cancelled) {
-        DeleteOutput(outputIsPlainFile, output);
+        replacement.Discard();
+        return false;
+    }
+    if (!replacement.Commit()) {
+        ShowMessageWithPath(kWriteFailedText, output);
         return false;
     }
     const bool inputIsPlainFile = IsRegularFile(in.get());

@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 
 #include <cerrno>
+#include <string_view>
 
 namespace tovik::platform {
 
@@ -31,6 +32,33 @@ ErrorCode ErrorFromErrno(int errnoValue)
     case ENOTSUP: return kErrorNotSupported;
     default: return kErrorGenFailure;
     }
+}
+
+std::string DescribeError(ErrorCode error)
+{
+    struct Description {
+        ErrorCode error;
+        std::string_view text;
+    };
+    static constexpr Description kDescriptions[] = {
+        {kErrorFileNotFound, "No such file"},
+        {kErrorPathNotFound, "No such directory"},
+        {kErrorTooManyOpenFiles, "Too many open files"},
+        {kErrorAccessDenied, "Permission denied"},
+        {kErrorNotEnoughMemory, "Not enough memory"},
+        {kErrorWriteProtect, "Read-only file system"},
+        {kErrorSharingViolation, "In use by another program"},
+        {kErrorLockViolation, "Locked by another program"},
+        {kErrorFileExists, "File exists"},
+        {kErrorDiskFull, "No space left on device"},
+        {kErrorFilenameTooLong, "File name too long"},
+        {kErrorAlreadyExists, "File exists"},
+        {kErrorWaitTimeout, "Timed out"},
+    };
+    for (const Description& description : kDescriptions)
+        if (description.error == error)
+            return std::string(description.text);
+    return "error " + std::to_string(error);
 }
 
 }  // namespace tovik::platform

@@ -3,6 +3,7 @@
 // number the rest of the system expects, so results pass through the library exports unchanged.
 
 #include <cstdint>
+#include <string>
 
 namespace tovik::platform {
 
@@ -49,5 +50,9 @@ inline constexpr ErrorCode kErrorResourceTypeNotFound = 1813;
 
 // The Win32 number for a POSIX errno value; anything without a closer match is a general failure.
 ErrorCode ErrorFromErrno(int errnoValue);
+
+// A few words for a user on what the number means ("No space left on device"); "error N" for a
+// number without words of its own.
+std::string DescribeError(ErrorCode error);
 
 }  // namespace tovik::platform

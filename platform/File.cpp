@@ -370,6 +370,17 @@ ErrorCode File::Flush()
     return ::fsync(m_fd) == 0 ? kErrorSuccess : ErrorFromErrno(errno);
 }
 
+ErrorCode File::SetEnd(std::uint64_t size)
+{
+    if (!IsOpen())
+        return kErrorInvalidHandle;
+    if (!(m_access & kAccessWrite))
+        return kErrorAccessDenied;
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        return ErrorFromErrno(errno);
+    return ::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0 ? ErrorFromErrno(errno) : kErrorSuccess;
+}
+
 ErrorCode File::Lock(std::uint64_t offset, std::uint64_t length)
 {
     if (!IsOpen())

@@ -65,6 +65,9 @@ public:
     ErrorCode Seek(std::int64_t distance, SeekOrigin origin, std::uint64_t* newPosition = nullptr);
     ErrorCode Size(std::uint64_t* size) const;
     ErrorCode Flush();
+    // Cuts the file (or extends it with zeros) to size bytes and sets the position there; needs
+    // write access.
+    ErrorCode SetEnd(std::uint64_t size);
 
     // Locks length bytes from offset for this handle; fails with kErrorLockViolation when the
     // range overlaps one already locked by any handle. Unlock takes exactly a range that this

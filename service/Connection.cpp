@@ -58,15 +58,27 @@ void WaitForAcknowledge(const platform::Event& acknowledge, const std::atomic<bo
             return;
 }
 
-bool WriteTraceRecord(std::uint32_t messageType, TavFile captureFile, std::uint16_t headerLength,
+// False when the message is not a trace event. A record the writer had to take back is counted
+// in the exchange, with a beep.
+bool WriteTraceRecord(std::uint32_t messageType, TavExchange& exchange, std::uint16_t headerLength,
                       std::uint16_t dataLength, const std::uint8_t* message)
 {
+    bool stored = true;
     switch (messageType) {
-    case tracefile::kEventDChannel: WriteDChannelRecord(captureFile, headerLength, dataLength, message); return true;
-    case tracefile::kEventAscii: WriteAsciiRecord(captureFile, headerLength, dataLength, message); return true;
-    case tracefile::kEventLayer1: WriteLayer1Record(captureFile, headerLength, dataLength, message); return true;
+    case tracefile::kEventDChannel:
+        stored = WriteDChannelRecord(exchange.captureFile, headerLength, dataLength, message);
+        break;
+    case tracefile::kEventAscii: stored = WriteAsciiRecord(exchange.captureFile, headerLength, dataLength, message); break;
+    case tracefile::kEventLayer1:
+        stored = WriteLayer1Record(exchange.captureFile, headerLength, dataLength, message);
+        break;
     default: return false;
     }
+    if (!stored) {
+        ++exchange.recordsLost;
+        platform::Beep(kEndBeepHertz, kEndBeepMs);
+    }
+    return true;
 }
 
 std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<bool>& stopping)
@@ -84,7 +96,7 @@ std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<boo
         if (error != platform::kErrorSuccess)
             break;
         std::uint32_t type = FieldReader(message).Le32(kMsgOffOpcode).value_or(0);
-        if (!WriteTraceRecord(type, context.exchange->captureFile, headerLength, dataLength, message.data())) {
+        if (!WriteTraceRecord(type, *context.exchange, headerLength, dataLength, message.data())) {
             context.exchange->headerLength = headerLength;
             context.exchange->dataLength = dataLength;
             context.exchange->response = message.data();

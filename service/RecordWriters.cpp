@@ -16,60 +16,67 @@ using BuildRecord = std::optional<tracefile::EventRecord> (*)(std::span<const st
                                                               const tracefile::RecordStamp&);
 
 // Writes the record's parts one after another at the handle's position, which is the end: the
-// monitor thread is the file's only writer once the header is in. With stopOnFailure the first
-// failed write ends the record.
-void Append(platform::File& file, const tracefile::EventRecord& record, bool stopOnFailure)
+// monitor thread is the file's only writer once the header is in. A part that cannot be written
+// (a full disk) takes the record back: the file is cut to where it began, so that it always ends
+// with a whole record. False when the record was taken back.
+bool Append(platform::File& file, const tracefile::EventRecord& record)
 {
     std::uint64_t size = 0;
-    bool locked = file.Size(&size) == platform::kErrorSuccess && size > 0 &&
-                  file.Lock(0, size) == platform::kErrorSuccess;
+    if (file.Size(&size) != platform::kErrorSuccess)
+        return false;
+    const bool locked = size > 0 && file.Lock(0, size) == platform::kErrorSuccess;
     const std::span<const std::uint8_t> parts[] = {
         {record.head.data(), record.headSize},
         record.data,
         {record.trailer.data(), record.trailerSize},
     };
+    bool whole = true;
     for (std::span<const std::uint8_t> part : parts) {
-        if (part.empty())
-            continue;
-        if (file.Write(part.data(), part.size()) != platform::kErrorSuccess && stopOnFailure)
+        if (!part.empty() && file.Write(part.data(), part.size()) != platform::kErrorSuccess) {
+            whole = false;
+            file.SetEnd(size);
             break;
+        }
     }
     if (locked)
         file.Unlock(0, size);
+    return whole;
 }
 
-void WriteRecord(BuildRecord build, bool stopOnFailure, platform::File* captureFile, std::uint16_t headerLength,
+bool WriteRecord(BuildRecord build, platform::File* captureFile, std::uint16_t headerLength,
                  std::uint16_t dataLength, const std::uint8_t* message)
 {
     tracefile::RecordStamp stamp = tracefile::StampNow(NextTraceSequence());
+    bool stored = true;
     if (captureFile && captureFile->IsOpen() && message) {
         std::span<const std::uint8_t> event(message, std::size_t{headerLength} + dataLength);
         // An event the record layout cannot carry (shorter than it claims, or a frame of more than
         // 280 octets) leaves no record that every reader would reject.
         if (std::optional<tracefile::EventRecord> record = build(event, dataLength, stamp))
-            Append(*captureFile, *record, stopOnFailure);
+            stored = Append(*captureFile, *record);
     }
     platform::Event::OpenNamed(kTavDriverEventName).Set();
+    return stored;
 }
 
 }  // namespace
 
-void WriteDChannelRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
+bool WriteDChannelRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
                          const std::uint8_t* message)
 {
-    WriteRecord(tracefile::BuildDChannelRecord, true, captureFile, headerLength, dataLength, message);
+    return WriteRecord(tracefile::BuildDChannelRecord, captureFile, headerLength, dataLength, message);
 }
 
-void WriteAsciiRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
+bool WriteAsciiRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
                       const std::uint8_t* message)
 {
-    WriteRecord(tracefile::BuildAsciiRecord, false, captureFile, headerLength, dataLength, message);
+    return WriteRecord(tracefile::BuildAsciiRecord, captureFile, headerLength, dataLength, message);
 }
 
-void WriteLayer1Record(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
+bool WriteLayer1Record(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
                        const std::uint8_t* message)
 {
-    WriteRecord(tracefile::BuildLayer1Record, false, captureFile, headerLength, dataLength, message);
+    return WriteRecord(tracefile::BuildLayer1Record, captureFile, headerLength, dataLength, message);
 }
 
 }  // namespace tovik::tav

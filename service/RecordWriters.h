@@ -1,7 +1,9 @@
 #pragma once
 // The trace record writers the monitor thread calls for the driver's trace events: each appends one
 // record to the capture file under a lock on the bytes already there, then signals
-// "TovikDriverEvent", also when there is no capture file to write to.
+// "TovikDriverEvent", also when there is no capture file to write to. A record that cannot be
+// written whole (a full disk) is taken back, so that the file always ends with a whole record:
+// then the writer returns false.
 
 #include <cstdint>
 
@@ -12,11 +14,11 @@ class File;
 namespace tovik::tav {
 
 // message holds headerLength + dataLength bytes, as the read returned them.
-void WriteDChannelRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
+bool WriteDChannelRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
                          const std::uint8_t* message);
-void WriteAsciiRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
+bool WriteAsciiRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
                       const std::uint8_t* message);
-void WriteLayer1Record(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
+bool WriteLayer1Record(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
                        const std::uint8_t* message);
 
 }  // namespace tovik::tav

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "tests/cli/CliTestSupport.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
 #include "tests/listing/ListingFixtures.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace tovik::cli {
 namespace {
@@ -125,6 +127,63 @@ TEST_F(ListingCommandsTest, AFailedExportLeavesNoOutput)
     EXPECT_EQ(missing.status, kExitFailure);
     EXPECT_EQ(missing.err, "tovik: Error opening: " + Path("missing.log") + "\n");
     EXPECT_FALSE(fs::exists(Path("listing.txt")));
+}
+
+// An export that fails leaves the listings of the names it was given as they were, and nothing
+// of its own beside them.
+TEST_F(ListingCommandsTest, AFailedExportLeavesEarlierListingsAsTheyWere)
+{
+    const struct {
+        const char* name;
+        Bytes log;
+    } cases[] = {
+        {"a rule broken at the end", LogBrokenAtTheEnd()},
+        {"not a trace log", Bytes{'h', 'e', 'l', 'l', 'o'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::WriteFileBytes(dir.File("listing.txt"), {'o', 'l', 'd'});
+        test::WriteFileBytes(dir.File("listing.ext"), {'o', 'l', 'd', 'e', 'x', 't'});
+        test::WriteFileBytes(dir.File("trace.log"), c.log);
+        const auto before = test::DirectoryNames(dir.Path());
+        const RunResult result = RunCli({"export", dir.File("trace.log").string(), dir.File("listing.txt").string()});
+        EXPECT_EQ(result.status, kExitFailure);
+        EXPECT_EQ(test::ReadFileText(dir.File("listing.txt")), "old");
+        EXPECT_EQ(test::ReadFileText(dir.File("listing.ext")), "oldext");
+        EXPECT_EQ(test::DirectoryNames(dir.Path()), before);
+    }
+
+    // A full disk while the listing is written: the same.
+    test::WriteFileBytes(m_dir.File("listing.txt"), {'o', 'l', 'd'});
+    Bytes many = test::LogFile({});
+    for (int i = 0; i < 200; ++i) {
+        const Bytes record = test::AsciiRecord("a line of the adapter");
+        many.insert(many.end(), record.begin(), record.end());
+    }
+    const std::string input = Write(many);
+    const auto before = test::DirectoryNames(m_dir.Path());
+    RunResult full;
+    {
+        test::FileSizeLimit limit(4000);
+        full = RunCli({"export", input, Path("listing.txt")});
+    }
+    EXPECT_EQ(full.status, kExitFailure);
+    EXPECT_EQ(full.err, "tovik: Error writing: " + Path("listing.txt") + "\n");
+    EXPECT_EQ(test::ReadFileText(Path("listing.txt")), "old");
+    EXPECT_EQ(test::DirectoryNames(m_dir.Path()), before);
+}
+
+TEST_F(ListingCommandsTest, AnExportReplacesEarlierListingsOnlyWhenComplete)
+{
+    test::WriteFileBytes(m_dir.File("listing.txt"), {'o', 'l', 'd'});
+    ::chmod(Path("listing.txt").c_str(), 0640);
+    const RunResult result = RunCli({"export", Write(SmallLog()), Path("listing.txt")});
+    EXPECT_EQ(result.status, kExitSuccess) << result.err;
+    EXPECT_EQ(test::ReadFileText(Path("listing.txt")), test::WithCarriageReturns(test::RunTextListing(SmallLog()).text));
+    EXPECT_EQ(fs::status(Path("listing.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(test::DirectoryNames(m_dir.Path()), (std::vector<std::string>{"listing.ext", "listing.txt", "trace.log"}));
 }
 
 TEST_F(ListingCommandsTest, AnExportWhoseExtendedListingFailsKeepsTheTextListingAndExitsWithOne)

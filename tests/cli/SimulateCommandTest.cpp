@@ -1,6 +1,7 @@
 // tovik simulate: the simulated line recorded through the device into a trace log.
 
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 #include "cli/Commands.h"
@@ -142,6 +143,26 @@ TEST_F(SimulateCommand, Failures)
     clitest::RunResult taken = Simulate({"--seconds", "5", m_dir.File("taken.log").string()});
     EXPECT_EQ(taken.status, cli::kExitFailure);
     EXPECT_NE(taken.err.find("FENNTAV"), std::string::npos);
+}
+
+TEST_F(SimulateCommand, ALogThatCannotBeWrittenWholeLeavesTheEarlierOneAsItWas)
+{
+    const std::string path = m_dir.File("line.log").string();
+    WriteFileBytes(path, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+    clitest::RunResult full;
+    {
+        FileSizeLimit limit(2000);
+        full = Simulate({"--seconds", "600", path});
+    }
+    EXPECT_EQ(full.status, cli::kExitFailure);
+    EXPECT_NE(full.err.find("cannot write " + path), std::string::npos) << full.err;
+    EXPECT_EQ(ReadFileText(path), "earlier");
+    EXPECT_EQ(DirectoryNames(m_dir.Path()), std::vector<std::string>{"line.log"});
+
+    clitest::RunResult whole = Simulate({"--seconds", "5", path});
+    EXPECT_EQ(whole.status, cli::kExitSuccess) << whole.err;
+    EXPECT_GT(ReadFileBytes(path).size(), tracefile::kFileHeaderSize);
+    EXPECT_EQ(DirectoryNames(m_dir.Path()), std::vector<std::string>{"line.log"});
 }
 
 }  // namespace

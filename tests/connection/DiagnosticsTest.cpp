@@ -1,13 +1,11 @@
 // The diagnostics report, byte for byte against files checked by hand, and its failures.
 
 #include "tests/connection/ConnectionTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-
-#include <sys/resource.h>
 
 namespace tovik::test {
 namespace {
@@ -19,29 +17,6 @@ std::filesystem::path Golden(const std::string& name)
     const char* source = std::getenv("TOVIK_SOURCE_DIR");
     return std::filesystem::path(source ? source : ".") / "tests/connection/golden" / name;
 }
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_signal)(int) = SIG_DFL;
-};
 
 std::string OneTerminalAtt()
 {
@@ -112,14 +87,21 @@ TEST(Diagnostics, FileFailuresNameTheFile)
     ASSERT_EQ(fixture.Ui().MessageTexts().size(), 1u);
     EXPECT_EQ(fixture.Ui().MessageTexts()[0], "The file " + missing + "\ncould not be opened.");
 
-    // A disk that fills up: the process may write no more than 100 bytes into a file.
+    // A disk that fills up: the process may write no more than 100 bytes into a file. The earlier
+    // report of that name stays as it was, and nothing else is left in the directory.
     const std::string report = fixture.Dir().File("report.txt").string();
+    ASSERT_TRUE(fixture.Doc().WriteDiagnostics(report));
+    const std::string earlier = ReadFileText(report);
+    ASSERT_GT(earlier.size(), 100u);
+    const auto before = DirectoryNames(fixture.Dir().Path());
     {
         FileSizeLimit limit(100);
         EXPECT_FALSE(fixture.Doc().WriteDiagnostics(report));
     }
     ASSERT_EQ(fixture.Ui().MessageTexts().size(), 2u);
     EXPECT_EQ(fixture.Ui().MessageTexts()[1], "The file " + report + "\ncould not be written completely.");
+    EXPECT_EQ(ReadFileText(report), earlier);
+    EXPECT_EQ(DirectoryNames(fixture.Dir().Path()), before);
 }
 
 }  // namespace

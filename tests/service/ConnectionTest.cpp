@@ -7,6 +7,7 @@
 #include "platform/MessageHooks.h"
 #include "platform/Timeouts.h"
 #include "protocol/TavProtocol.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tracefile/TraceFormat.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,46 @@ TEST(TavConnection, CaptureRecordsCarryTheEventsByteForByte)
                 actual[at] = 0;
             EXPECT_EQ(actual, c.expected[i]);
         }
+    }
+}
+
+// A disk that fills while records are appended: the record that does not fit is taken back,
+// wherever the disk ends inside it, so that the capture file ends with a whole record; every
+// record lost is counted and beeped.
+TEST(TavConnection, ARecordThatDoesNotFitIsTakenBackAndCounted)
+{
+    constexpr std::size_t kStored = 3;
+    constexpr std::uint32_t kReplayed = 8;
+    const Bytes frame = FrameRecord(driver::kDirectionFromTe, Hex("00 01 7F"), At(11));
+    const std::uint64_t whole = tracefile::kFileHeaderSize + kStored * frame.size();
+    const struct {
+        const char* name;
+        std::uint64_t into;  // bytes of the next record that still fit
+    } cases[] = {
+        {"in its header", 5},
+        {"in its frame", tracefile::kFrameDataStart + 1},
+        {"in its trailing length", frame.size() - 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFileBytes(dir.File("replay.log"), ReplayLog(AsciiRecord("lead", At(0)), std::vector<Bytes>(kReplayed, frame)));
+        TavSession session(ReplayConfig(dir.File("replay.log")));
+        ASSERT_EQ(session.Open(), 0);
+        {
+            FileSizeLimit limit(whole + c.into);
+            Answer answer;
+            ASSERT_TRUE(session.Exchange(
+                [&] {
+                    return TavLineTraceControlEnable(session.Device(), session.Registration(),
+                                                     session.ConnectionId(), tav::kTraceMaskDChannel);
+                },
+                answer));
+            ASSERT_TRUE(WaitUntil([&] { return session.ExchangeRecord().recordsLost.load() == kReplayed - kStored; }));
+        }
+        EXPECT_EQ(std::filesystem::file_size(session.CapturePath()), whole);
+        EXPECT_EQ(session.CaptureRecords().size(), kStored);
+        EXPECT_EQ(session.Messages().BeepCount(), static_cast<int>(kReplayed - kStored));
     }
 }
 

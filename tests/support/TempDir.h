@@ -25,5 +25,7 @@ private:
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The names in a directory, sorted.
+std::vector<std::string> DirectoryNames(const std::filesystem::path& directory);
 
 }  // namespace tovik::test

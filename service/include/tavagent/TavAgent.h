@@ -22,6 +22,7 @@
 // neither the TavConnection nor its TavExchange, so the caller may free them (and the events and
 // capture file they name) as soon as TavClose or TavUnregister has returned.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -60,6 +61,9 @@ struct TavExchange {
     // The answer (header, then data), owned by the library: valid from the moment the response
     // event is set until the caller sets the acknowledge event.
     const std::uint8_t* response;
+    // Trace records that could not be stored in the capture file (a full disk) and were taken
+    // back; counted by the monitor thread, which beeps for each.
+    std::atomic<std::uint32_t> recordsLost;
 };
 
 // One adapter connection; the caller allocates it and sets exchange before TavOpen, which fills
