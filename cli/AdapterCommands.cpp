@@ -3,6 +3,7 @@
 
 #include "cli/AdapterSession.h"
 #include "cli/Arguments.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 
 #include "connection/ConnectionTexts.h"
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <limits>
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <filesystem>
 #include <thread>
@@ -23,20 +23,24 @@ namespace {
 constexpr const char kCaptureUsage[] =
     "usage: tovik capture [--count N] [--seconds S] [--ascii] [--layer1] [--save FILE.log | --text FILE.txt]\n"
     "Opens the adapter, switches its D-channel trace on (--ascii and --layer1 add those kinds) and\n"
-    "prints every record as it arrives, one row of the trace list each, until N records were shown,\n"
-    "S seconds have passed or Ctrl-C is pressed. The capture file trcNNNN.log in the current\n"
-    "directory is then saved as a trace log (--save) or a text listing with its extended listing\n"
-    "(--text), or deleted. The name decides as in the program's save dialog: a name without an\n"
-    "extension gets .txt; --text with a name not ending in .txt or .log saves the trace log, and\n"
-    "--save FILE.txt saves the trace log under that name. An existing file is never replaced: the\n"
-    "capture is then kept under its own name.\n";
+    "prints every record as it arrives, one row of the trace list each (under a heading of the\n"
+    "column names on a terminal), until N records were shown, S seconds have passed, or Ctrl-C,\n"
+    "SIGTERM or SIGHUP comes, or standard output is closed. The trace is then stopped and the\n"
+    "capture file trcNNNN.log in the current directory saved or deleted; the saved capture holds\n"
+    "every record the adapter sent until the trace stopped, also those beyond the N shown.\n"
+    "--save FILE writes it as a trace log under exactly that name (.log added to a name without an\n"
+    "extension); --text FILE as the text listing under that name (.txt added to a name without an\n"
+    "extension) with the extended listing beside it (the extension replaced by .ext); without\n"
+    "either it is deleted. An existing trace log is never replaced: the capture is then kept\n"
+    "under its own name and the exit status is 1, as it is for any failure shown.\n";
 constexpr const char kStatusUsage[] =
     "usage: tovik status\n"
     "Prints the card status: line status, receiving and transmitting signal, and the layer 2 and\n"
     "layer 3 state of both links.\n";
 constexpr const char kStatsUsage[] =
-    "usage: tovik stats [--watch]\n"
-    "Prints the line and link statistics; with --watch again every 5 seconds until Ctrl-C.\n";
+    "usage: tovik stats [--reset] [--watch]\n"
+    "Prints the line and link statistics; with --watch again every 5 seconds until Ctrl-C.\n"
+    "--reset zeroes them first, as the statistics window does when it opens.\n";
 constexpr const char kConfigUsage[] =
     "usage: tovik config\n"
     "Prints the adapter's configuration as its setup stored it in the registry.\n";
@@ -46,30 +50,6 @@ constexpr const char kDiagUsage[] =
 
 constexpr std::uint32_t kPollMs = 100;
 constexpr std::uint32_t kStatsPeriodMs = 5000;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-    g_interrupted = 1;
-}
-
-// Ctrl-C ends the command's loop instead of the process, for as long as this lives.
-class InterruptFlag {
-public:
-    InterruptFlag()
-    {
-        g_interrupted = 0;
-        m_previous = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptFlag() { std::signal(SIGINT, m_previous); }
-    InterruptFlag(const InterruptFlag&) = delete;
-    InterruptFlag& operator=(const InterruptFlag&) = delete;
-    bool Raised() const { return g_interrupted != 0; }
-
-private:
-    void (*m_previous)(int) = SIG_DFL;
-};
 
 void PrintField(const CommandIo& io, std::string_view label, std::string_view value)
 {
@@ -90,7 +70,7 @@ constexpr std::uint32_t kLargestNumber = std::numeric_limits<std::uint32_t>::max
 constexpr OptionSpec kCaptureOptions[] = {
     {"--count", true}, {"--seconds", true}, {"--ascii"}, {"--layer1"}, {"--save", true}, {"--text", true},
 };
-constexpr OptionSpec kStatsOptions[] = {{"--watch"}};
+constexpr OptionSpec kStatsOptions[] = {{"--watch"}, {"--reset"}};
 
 // For a command without arguments: the exit status when its help was asked for or it was given
 // any; none when it goes on.
@@ -101,7 +81,7 @@ std::optional<int> RefuseArguments(std::span<const std::string_view> args, const
     if (arguments.WantsHelp())
         return PrintHelp(io, usage);
     if (arguments.Unexpected())
-        return UsageError(io, who, "no arguments", usage);
+        return UsageError(io, who, DescribeUnexpected(*arguments.Unexpected()) + " (it takes no arguments)", usage);
     return std::nullopt;
 }
 
@@ -114,7 +94,7 @@ int CaptureUsageError(const CommandIo& io, std::string_view problem)
 std::optional<int> ReadCaptureOptions(const Arguments& arguments, const CommandIo& io, CaptureOptions& options)
 {
     if (arguments.Unexpected())
-        return CaptureUsageError(io, "unknown argument '" + std::string(*arguments.Unexpected()) + "'");
+        return CaptureUsageError(io, DescribeUnexpected(*arguments.Unexpected()));
     for (const Arguments::Given& given : arguments.Options()) {
         if (given.name == "--ascii") {
             options.ascii = true;
@@ -126,7 +106,9 @@ std::optional<int> ReadCaptureOptions(const Arguments& arguments, const CommandI
                 return CaptureUsageError(io, std::string(given.name) + " wants a positive number");
             (given.name == "--count" ? options.count : options.seconds) = *number;
         } else {  // --save or --text
-            if (given.value.empty() || !options.savePath.empty())
+            if (given.value.empty())
+                return CaptureUsageError(io, std::string(given.name) + " wants a file name");
+            if (!options.savePath.empty())
                 return CaptureUsageError(io, "one --save FILE or --text FILE");
             options.savePath = given.value;
             options.saveText = given.name == "--text";
@@ -150,19 +132,19 @@ bool StartTrace(AdapterSession& session, const CaptureOptions& options)
     return false;
 }
 
-// Prints the records as they come until the count or the time is reached or Ctrl-C is pressed.
+// Prints the records as they come until the count or the time is reached, a stop signal comes
+// or standard output is closed.
 int ShowRecords(AdapterSession& session, CliTraceView& view, const CaptureOptions& options)
 {
-    InterruptFlag interrupt;
     const auto start = std::chrono::steady_clock::now();
     int shown = 0;
-    while (!interrupt.Raised()) {
+    while (!session.Interrupted() && !view.OutputFailed()) {
         if (options.count != 0 && static_cast<std::uint32_t>(shown) >= options.count)
             break;
         if (options.seconds != 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(options.seconds))
             break;
-        if (!session.Document().IsConnectionOpen()) {
-            session.Complain("the connection to the adapter was lost");
+        if (!session.Document().IsConnectionOpen() || session.Document().IsConnectionLost()) {
+            session.Complain(connection::kConnectionLostText);
             return kExitFailure;
         }
         const std::uint64_t left = options.count != 0 ? options.count - static_cast<std::uint32_t>(shown)
@@ -170,7 +152,7 @@ int ShowRecords(AdapterSession& session, CliTraceView& view, const CaptureOption
         const int limit = static_cast<int>(std::min<std::uint64_t>(left, std::numeric_limits<int>::max()));
         shown += view.RunHandOffs(std::chrono::milliseconds(kPollMs), limit);
     }
-    return kExitSuccess;
+    return view.OutputFailed() ? kExitFailure : kExitSuccess;
 }
 
 // The closing stops the reader, closes the connection and saves or deletes the capture; a capture
@@ -178,7 +160,7 @@ int ShowRecords(AdapterSession& session, CliTraceView& view, const CaptureOption
 int CloseCapture(AdapterSession& session, const CaptureOptions& options, int result)
 {
     const std::string capture = session.Document().GetCaptureFilePath();
-    session.Close();
+    result = session.End(result);
     std::error_code ignored;
     if (!options.savePath.empty() && !capture.empty() && std::filesystem::exists(capture, ignored))
         return kExitFailure;
@@ -222,13 +204,26 @@ bool PrintStatistics(AdapterSession& session, const CommandIo& io)
     return true;
 }
 
-// One tick of the form's 5 s timer, in short steps so that Ctrl-C is seen; false on Ctrl-C.
-bool WaitForNextTick(const InterruptFlag& interrupt)
+// One tick of the form's 5 s timer, in short steps so that a stop signal is seen; false then.
+bool WaitForNextTick(const AdapterSession& session)
 {
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStatsPeriodMs);
-    while (!interrupt.Raised() && std::chrono::steady_clock::now() < due)
+    while (!session.Interrupted() && std::chrono::steady_clock::now() < due)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    return !interrupt.Raised();
+    return !session.Interrupted();
+}
+
+// Zeroes the line statistics and those of each link, as the statistics form does when it opens;
+// false after showing why not.
+bool ZeroStatistics(AdapterSession& session)
+{
+    connection::CTovikMonDoc& document = session.Document();
+    std::string failure;
+    const bool zeroed = document.ZeroLineStatistics(failure) && document.ZeroLinkStatistics(failure, 1) &&
+                        (document.GetLinks() != 2 || document.ZeroLinkStatistics(failure, 2));
+    if (!zeroed && !failure.empty())
+        session.Ui().ShowMessage(failure);
+    return zeroed;
 }
 
 void PrintConfiguration(const CommandIo& io, const connection::ConfigurationTexts& texts)
@@ -256,13 +251,13 @@ int RunCapture(std::span<const std::string_view> args, const CommandIo& io)
     if (const std::optional<int> usage = ReadCaptureOptions(arguments, io, options))
         return *usage;
 
-    CliTraceView view(io.out);
-    AdapterSession session(io, "capture");
+    CliTraceView view(io.out, WritesToTerminal(io));
+    AdapterSession session(io, "capture", AdapterSession::Capture::Wanted);
     if (!options.savePath.empty())
         session.Ui().SaveCaptureAs(options.savePath, options.saveText);
     session.ShowTraceView(view);
     if (!session.Open())
-        return kExitFailure;
+        return session.End(kExitFailure);
     const int result = StartTrace(session, options) ? ShowRecords(session, view, options) : kExitFailure;
     return CloseCapture(session, options, result);
 }
@@ -273,16 +268,17 @@ int RunStatus(std::span<const std::string_view> args, const CommandIo& io)
         return *ended;
     AdapterSession session(io, "status");
     if (!session.Open())
-        return kExitFailure;
+        return session.End(kExitFailure);
     std::string t[7];
     std::string failure;
     // As the card status window reads it: both links.
     session.Document().GetCardStatus(failure, 2,
                                      connection::CardStatusTexts{&t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &t[6]});
+    // A request that was refused or not answered has been shown already; one that says no is.
     if (!failure.empty())
         session.Ui().ShowMessage(connection::kCardNotRespondingText);
     PrintCardStatus(io, t);
-    return failure.empty() ? kExitSuccess : kExitFailure;
+    return session.End(failure.empty() ? kExitSuccess : kExitFailure);
 }
 
 int RunStats(std::span<const std::string_view> args, const CommandIo& io)
@@ -291,25 +287,25 @@ int RunStats(std::span<const std::string_view> args, const CommandIo& io)
     if (arguments.WantsHelp())
         return PrintHelp(io, kStatsUsage);
     if (arguments.Unexpected())
-        return UsageError(io, "tovik stats", "unknown argument '" + std::string(*arguments.Unexpected()) + "'",
-                          kStatsUsage);
+        return UsageError(io, "tovik stats", DescribeUnexpected(*arguments.Unexpected()), kStatsUsage);
     const bool watch = arguments.Has("--watch");
     AdapterSession session(io, "stats");
     if (!session.Open())
-        return kExitFailure;
-    InterruptFlag interrupt;
-    for (bool first = true; !interrupt.Raised(); first = false) {
+        return session.End(kExitFailure);
+    if (arguments.Has("--reset") && !ZeroStatistics(session))
+        return session.End(kExitFailure);
+    for (bool first = true; !session.Interrupted(); first = false) {
         if (!first) {
-            if (!WaitForNextTick(interrupt))
+            if (!WaitForNextTick(session))
                 break;
             std::fputc('\n', io.out);
         }
         if (!PrintStatistics(session, io))
-            return kExitFailure;
+            return session.End(kExitFailure);
         if (!watch)
             break;
     }
-    return kExitSuccess;
+    return session.End(kExitSuccess);
 }
 
 int RunConfig(std::span<const std::string_view> args, const CommandIo& io)
@@ -318,9 +314,9 @@ int RunConfig(std::span<const std::string_view> args, const CommandIo& io)
         return *ended;
     AdapterSession session(io, "config");
     if (!session.Open())
-        return kExitFailure;
+        return session.End(kExitFailure);
     PrintConfiguration(io, session.Document().GetConfiguration());
-    return kExitSuccess;
+    return session.End(kExitSuccess);
 }
 
 int RunDiag(std::span<const std::string_view> args, const CommandIo& io)
@@ -328,12 +324,17 @@ int RunDiag(std::span<const std::string_view> args, const CommandIo& io)
     const Arguments arguments(args, {}, OperandRule::Allowed);
     if (arguments.WantsHelp())
         return PrintHelp(io, kDiagUsage);
-    if (arguments.Unexpected() || arguments.Operands().size() != 1)
-        return UsageError(io, "tovik diag", "one output file", kDiagUsage);
+    if (arguments.Unexpected())
+        return UsageError(io, "tovik diag", DescribeUnexpected(*arguments.Unexpected()), kDiagUsage);
+    if (arguments.Operands().size() != 1)
+        return UsageError(io, "tovik diag",
+                          arguments.Operands().empty() ? "the report's file name is missing" : "one report file only",
+                          kDiagUsage);
     AdapterSession session(io, "diag");
     if (!session.Open())
-        return kExitFailure;
-    return session.Document().WriteDiagnostics(std::string(arguments.Operands()[0])) ? kExitSuccess : kExitFailure;
+        return session.End(kExitFailure);
+    const bool written = session.Document().WriteDiagnostics(std::string(arguments.Operands()[0]));
+    return session.End(written ? kExitSuccess : kExitFailure);
 }
 
 }  // namespace tovik::cli

@@ -1,10 +1,13 @@
 #include "cli/AdapterSession.h"
 
+#include "cli/CliOutput.h"
 #include "connection/ConnectionTexts.h"
 #include "connection/TraceSaving.h"
 #include "driver/FennTavDriver.h"
+#include "platform/ByteText.h"
 #include "platform/TextFormat.h"
 
+#include <csignal>
 #include <utility>
 
 namespace tovik::cli {
@@ -14,21 +17,65 @@ namespace {
 struct Column {
     std::string (trace::CTraceBuffer::*text)(int) const;
     int width;
+    std::string_view heading;
 };
 constexpr Column kTextColumns[] = {
-    {&trace::CTraceBuffer::GetKindTag, 3},  {&trace::CTraceBuffer::GetSource, 8}, {&trace::CTraceBuffer::GetAddress, 9},
-    {&trace::CTraceBuffer::GetFrameType, 5}, {&trace::CTraceBuffer::GetPollFinal, 2}, {&trace::CTraceBuffer::GetSendSeq, 3},
-    {&trace::CTraceBuffer::GetRecvSeq, 3},  {&trace::CTraceBuffer::GetCallRef, 10},
+    {&trace::CTraceBuffer::GetKindTag, 3, "MOD"},     {&trace::CTraceBuffer::GetSource, 8, "Source"},
+    {&trace::CTraceBuffer::GetAddress, 9, "Address"}, {&trace::CTraceBuffer::GetFrameType, 5, "FTYP"},
+    {&trace::CTraceBuffer::GetPollFinal, 2, "P"},     {&trace::CTraceBuffer::GetSendSeq, 3, "NS"},
+    {&trace::CTraceBuffer::GetRecvSeq, 3, "NR"},      {&trace::CTraceBuffer::GetCallRef, 10, "CRV"},
 };
+// The fixed-format numbers: sequence, time, B channel and line.
+constexpr std::string_view kNumbersHeading = "Seq  Time          B  L";
+
+void AppendPadded(std::string& row, std::string_view text, int width)
+{
+    row += ' ';
+    row += text;
+    if (static_cast<int>(text.size()) < width)
+        row.append(static_cast<std::size_t>(width) - text.size(), ' ');
+}
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 }  // namespace
 
+// The stop signals caught for as long as this lives, the earlier handlers put back afterwards.
+class AdapterSession::StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &action, &m_previous[i]);
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &m_previous[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction m_previous[std::size(kStopSignals)] {};
+};
+
 void CliAdapterUi::SaveCaptureAs(std::string path, bool text)
 {
-    // As the save dialog gives it back: absolute, the default extension added where none was typed.
-    const connection::SaveFileDialog dialog = connection::TraceSaveDialog(std::string());
+    // Exactly the kind asked for, under that name; one without an extension gets the kind's own.
     m_save = connection::ChoiceForTypedName(path, text ? connection::kTextSaveFilter : connection::kBinarySaveFilter,
-                                            dialog.defaultExtension);
+                                            text ? connection::kTextExtension : connection::kLogExtension);
 }
 
 bool CliAdapterUi::AskYesNo(std::string_view text)
@@ -59,26 +106,33 @@ void CliAdapterUi::SetTraceStatusText(std::string_view text)
     std::fprintf(m_io.err, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-std::string FormatListRow(const trace::CTraceBuffer& buffer, int index)
+std::string FormatListHeading()
+{
+    std::string heading(kNumbersHeading);
+    for (const Column& column : kTextColumns)
+        AppendPadded(heading, column.heading, column.width);
+    heading += " Message";
+    return heading;
+}
+
+std::string FormatListRow(const trace::CTraceBuffer& buffer, int index, bool terminal)
 {
     std::string row = platform::FormatText("%03d", buffer.GetSequence(index));
     platform::AppendFormat(row, "  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(index), buffer.GetMinute(index),
                            buffer.GetSecond(index), buffer.GetHundredths(index));
     platform::AppendFormat(row, " %2d %2d", buffer.GetBChannel(index), buffer.GetLine(index));
-    for (const Column& column : kTextColumns) {
-        std::string text = (buffer.*column.text)(index);
-        row += ' ';
-        row += text;
-        if (static_cast<int>(text.size()) < column.width)
-            row.append(static_cast<std::size_t>(column.width) - text.size(), ' ');
-    }
+    for (const Column& column : kTextColumns)
+        AppendPadded(row, (buffer.*column.text)(index), column.width);
     row += ' ';
     // An ASCII record's text may hold line breaks; the row stays one line.
-    for (char c : buffer.GetMessage(index))
-        row += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    std::string message = buffer.GetMessage(index);
+    for (char& c : message)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    row += message;
     while (!row.empty() && row.back() == ' ')
         row.pop_back();
-    return row;
+    return terminal ? platform::VisibleControlOctets(row) : row;
 }
 
 void CliTraceView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::HintValue value)
@@ -88,21 +142,35 @@ void CliTraceView::OnUpdate(docview::View*, docview::UpdateHint hint, docview::H
     auto* document = dynamic_cast<connection::CTovikMonDoc*>(GetDocument());
     if (!document || !document->GetTraceBuffer())
         return;
-    std::string row = FormatListRow(*document->GetTraceBuffer(), static_cast<int>(value));
-    std::fprintf(m_out, "%s\n", row.c_str());
-    std::fflush(m_out);
+    // A closed or full standard output ends the printing; the record is counted as shown.
     ++m_printed;
+    if (m_outputFailed)
+        return;
+    if (m_printed == 1 && m_terminal)
+        std::fprintf(m_out, "%s\n", FormatListHeading().c_str());
+    std::string row = FormatListRow(*document->GetTraceBuffer(), static_cast<int>(value), m_terminal);
+    row += '\n';
+    if (std::fwrite(row.data(), 1, row.size(), m_out) != row.size() || std::fflush(m_out) != 0)
+        m_outputFailed = true;
 }
 
-AdapterSession::AdapterSession(const CommandIo& io, std::string_view command)
-    : m_io(io), m_command(command), m_ui(io), m_document(m_ui)
+AdapterSession::AdapterSession(const CommandIo& io, std::string_view command, Capture capture)
+    : m_io(io),
+      m_command(command),
+      m_capture(capture),
+      m_signals(std::make_unique<StopSignals>()),
+      m_shownBefore(ScopedCliMessages::Shown()),
+      m_ui(io),
+      m_document(m_ui)
 {
+    m_document.SetCaptureWanted(capture == Capture::Wanted);
 }
 
 AdapterSession::~AdapterSession()
 {
     Close();
 }
+
 
 void AdapterSession::Complain(std::string_view text) const
 {
@@ -116,9 +184,19 @@ bool AdapterSession::Open()
         Complain("the simulated adapter cannot serve \\\\.\\FENNTAV");
         return false;
     }
+    // Nothing is captured into a file that cannot be created: say so before the adapter opens.
+    if (m_capture == Capture::Wanted && !m_document.CreateCaptureFile()) {
+        Complain("cannot create the capture file " + m_document.GetFailedCaptureFilePath() + ": " +
+                 platform::DescribeError(m_document.GetCaptureFileError()) + "; nothing was captured");
+        return false;
+    }
     std::string failure;
     if (!m_document.OpenAdapter(failure)) {
         Complain("the adapter could not be opened" + (failure.empty() ? std::string() : ": " + failure));
+        return false;
+    }
+    if (Interrupted()) {
+        Complain("stopped while the adapter was being opened");
         return false;
     }
     m_document.ReadConfiguration();
@@ -130,6 +208,25 @@ void AdapterSession::Close()
     if (std::exchange(m_closed, true))
         return;
     m_document.Close();
+}
+
+bool AdapterSession::Interrupted() const
+{
+    return g_stopSignal != 0;
+}
+
+int AdapterSession::End(int status)
+{
+    Close();
+    if (const std::uint32_t lost = m_document.GetRecordsLost()) {
+        Complain(std::to_string(lost) +
+                 " trace records could not be stored in the capture file (is the disk full?); it holds the "
+                 "others, each whole");
+        status = kExitFailure;
+    }
+    if (ScopedCliMessages::Shown() != m_shownBefore)
+        status = kExitFailure;
+    return status;
 }
 
 }  // namespace tovik::cli

@@ -30,7 +30,8 @@ Arguments::Arguments(std::span<const std::string_view> args, std::span<const Opt
                                         [&](const OptionSpec& option) { return option.name == arg; });
         if (known != options.end()) {
             std::string_view value;
-            if (known->takesValue && i + 1 < args.size())
+            // A value that looks like an option is one forgotten: the value is missing.
+            if (known->takesValue && i + 1 < args.size() && !LooksLikeOption(args[i + 1]))
                 value = args[++i];
             m_given.push_back(Given{known->name, value});
         } else if (!LooksLikeOption(arg) && operands == OperandRule::Allowed) {
@@ -68,6 +69,12 @@ int PrintHelp(const CommandIo& io, const char* usage)
 {
     std::fputs(usage, io.out);
     return kExitSuccess;
+}
+
+std::string DescribeUnexpected(std::string_view argument)
+{
+    const char* what = LooksLikeOption(argument) ? "unknown option '" : "unexpected argument '";
+    return what + std::string(argument) + "'";
 }
 
 int UsageError(const CommandIo& io, std::string_view who, std::string_view problem, const char* usage)

@@ -2,14 +2,16 @@
 // The one argument parser of the tovik commands. A command names its options; the parser sorts
 // its arguments into the options given, in order, and the operands, and finds the first argument
 // it does not know. "--help" or "-h" anywhere asks for the command's usage. An option that takes a
-// value takes the next argument whatever it is (an empty value when there is none); the command
-// checks the value. An argument that starts with "-" (but is not "-" alone) is an option.
+// value takes the next argument unless that looks like an option itself (then, as at the end, the
+// value is empty); the command checks the value. An argument that starts with "-" (but is not "-"
+// alone) is an option.
 
 #include "cli/Commands.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,9 @@ private:
 
 // A whole decimal number from low to high; none for anything else (signs, blanks, empty text).
 std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t low, std::uint32_t high);
+
+// What is wrong with an argument Unexpected() found: "unknown option 'X'" or "unexpected argument 'X'".
+std::string DescribeUnexpected(std::string_view argument);
 
 // The command's usage on standard output, for --help: kExitSuccess.
 int PrintHelp(const CommandIo& io, const char* usage);

@@ -5,6 +5,8 @@
 #include "ProgramVersion.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace tovik::cli {
 namespace {
@@ -47,6 +49,19 @@ void PrintUsage(std::FILE* stream)
     std::fputs("\n'tovik COMMAND --help' describes one command; 'tovik --version' names the version.\n", stream);
 }
 
+// A command that did its work but could not write it out (a full disk, a closed standard output)
+// has failed too.
+int WithOutputChecked(const CommandIo& io, int status)
+{
+    if (std::fflush(io.out) == 0 && !std::ferror(io.out))
+        return status;
+    if (status == kExitSuccess) {
+        std::fprintf(io.err, "tovik: cannot write to standard output: %s\n", std::strerror(errno));
+        status = kExitFailure;
+    }
+    return status;
+}
+
 }  // namespace
 
 std::span<const Command> AllCommands()
@@ -63,16 +78,16 @@ int RunTovik(std::span<const std::string_view> argv, const CommandIo& io)
     std::string_view name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(io.out);
-        return kExitSuccess;
+        return WithOutputChecked(io, kExitSuccess);
     }
     if (name == "--version") {
         std::fprintf(io.out, "tovik (%s) %s\n", listing::kProgramName, listing::kProgramVersion);
-        return kExitSuccess;
+        return WithOutputChecked(io, kExitSuccess);
     }
     for (const Command& command : kCommands) {
         if (command.name == name) {
             ScopedCliMessages messages(io.err);
-            return command.run(argv.subspan(2), io);
+            return WithOutputChecked(io, command.run(argv.subspan(2), io));
         }
     }
     std::fprintf(io.err, "tovik: unknown command '%.*s'\n", static_cast<int>(name.size()), name.data());

@@ -1,6 +1,7 @@
 // tovik list / decode / export: the text listing and the extended listing of a trace log, on
 // standard output or as the pair of files that the program saves.
 #include "cli/Arguments.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/FilterOption.h"
 
@@ -13,6 +14,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +56,8 @@ constexpr const char kExportUsage[] =
 // The operands of a command that takes exactly count of them and no options; none when the
 // command ends here (its help, or a usage error), with the exit status.
 std::optional<std::vector<std::string>> Operands(std::span<const std::string_view> args, std::size_t count,
-                                                 const char* usage, const CommandIo& io, int& status)
+                                                 std::string_view who, std::string_view wanted, const char* usage,
+                                                 const CommandIo& io, int& status)
 {
     const Arguments arguments(args, {}, OperandRule::Allowed);
     if (arguments.WantsHelp()) {
@@ -60,11 +65,11 @@ std::optional<std::vector<std::string>> Operands(std::span<const std::string_vie
         return std::nullopt;
     }
     if (arguments.Unexpected()) {
-        status = UsageError(io, "tovik", "unknown option '" + std::string(*arguments.Unexpected()) + "'", usage);
+        status = UsageError(io, who, DescribeUnexpected(*arguments.Unexpected()), usage);
         return std::nullopt;
     }
     if (arguments.Operands().size() != count) {
-        status = UsageError(io, "tovik", {}, usage);
+        status = UsageError(io, who, wanted, usage);
         return std::nullopt;
     }
     return std::vector<std::string>(arguments.Operands().begin(), arguments.Operands().end());
@@ -72,7 +77,7 @@ std::optional<std::vector<std::string>> Operands(std::span<const std::string_vie
 
 listing::FilePtr OpenTraceLog(const std::string& path, const CommandIo& io)
 {
-    listing::FilePtr file(std::fopen(path.c_str(), "rb"));
+    listing::FilePtr file = listing::OpenForReading(path);
     if (!file)
         std::fprintf(io.err, "tovik: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
     return file;
@@ -103,8 +108,8 @@ struct WholeTraceLog {
 };
 
 // False after the reason was shown.
-bool ReadWholeTraceLog(std::span<const std::string_view> args, const char* usage, tracefile::ReaderKind kind,
-                       const CommandIo& io, int& status, WholeTraceLog& log)
+bool ReadWholeTraceLog(std::span<const std::string_view> args, std::string_view who, const char* usage,
+                       tracefile::ReaderKind kind, const CommandIo& io, int& status, WholeTraceLog& log)
 {
     const Arguments arguments(args, kListingOptions, OperandRule::Allowed);
     if (arguments.WantsHelp()) {
@@ -112,14 +117,14 @@ bool ReadWholeTraceLog(std::span<const std::string_view> args, const char* usage
         return false;
     }
     if (arguments.Unexpected()) {
-        status = UsageError(io, "tovik", "unknown option '" + std::string(*arguments.Unexpected()) + "'", usage);
+        status = UsageError(io, who, DescribeUnexpected(*arguments.Unexpected()), usage);
         return false;
     }
     if (arguments.Operands().size() != 1) {
-        status = UsageError(io, "tovik", {}, usage);
+        status = UsageError(io, who, "one trace log", usage);
         return false;
     }
-    const std::optional<analysis::TraceFilter> filter = FilterFromArguments(arguments, io, "tovik", usage, status);
+    const std::optional<analysis::TraceFilter> filter = FilterFromArguments(arguments, io, who, usage, status);
     if (!filter)
         return false;
     status = kExitFailure;
@@ -138,6 +143,28 @@ bool ReadWholeTraceLog(std::span<const std::string_view> args, const char* usage
     return true;
 }
 
+// The errno that creating or replacing path would meet for the common reasons (no such directory,
+// a directory of that name, no permission); 0 when none of them stands in the way.
+int WhyNotCreatable(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? EISDIR : ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    std::filesystem::path directory = std::filesystem::path(path).parent_path();
+    if (directory.empty())
+        directory = ".";
+    if (::stat(directory.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return ::access(directory.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+listing::LineEnding StandardOutputEnding(const CommandIo& io)
+{
+    return WritesToTerminal(io) ? listing::LineEnding::Terminal : listing::LineEnding::LineFeed;
+}
+
 int WriteFailure(const CommandIo& io)
 {
     std::fprintf(io.err, "tovik: cannot write the listing: %s\n", std::strerror(errno));
@@ -150,9 +177,9 @@ int RunList(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
     WholeTraceLog log;
-    if (!ReadWholeTraceLog(args, kListUsage, tracefile::ReaderKind::TextExport, io, status, log))
+    if (!ReadWholeTraceLog(args, "tovik list", kListUsage, tracefile::ReaderKind::TextExport, io, status, log))
         return status;
-    listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
+    listing::ListingSink sink(io.out, StandardOutputEnding(io), listing::SinkMode::Batched);
     if (!listing::WriteTextListing(log.checked, sink, log.selection))
         return sink.Failed() ? WriteFailure(io) : kExitFailure;
     return sink.Flush() ? kExitSuccess : WriteFailure(io);
@@ -162,9 +189,9 @@ int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
     WholeTraceLog log;
-    if (!ReadWholeTraceLog(args, kDecodeUsage, tracefile::ReaderKind::ExtendedExport, io, status, log))
+    if (!ReadWholeTraceLog(args, "tovik decode", kDecodeUsage, tracefile::ReaderKind::ExtendedExport, io, status, log))
         return status;
-    listing::ListingSink sink(io.out, listing::LineEnding::LineFeed, listing::SinkMode::Batched);
+    listing::ListingSink sink(io.out, StandardOutputEnding(io), listing::SinkMode::Batched);
     const listing::ExtendedOutcome outcome = listing::WriteExtendedListing(log.checked, sink, log.selection);
     if (!sink.Flush())
         return WriteFailure(io);
@@ -174,9 +201,16 @@ int RunDecode(std::span<const std::string_view> args, const CommandIo& io)
 int RunExport(std::span<const std::string_view> args, const CommandIo& io)
 {
     int status = kExitSuccess;
-    const auto operands = Operands(args, 2, kExportUsage, io, status);
+    const auto operands = Operands(args, 2, "tovik export", "a trace log and the listing's name", kExportUsage, io, status);
     if (!operands)
         return status;
+    // The export's own messages name the file; these say why it cannot be used.
+    if (!OpenTraceLog((*operands)[0], io))
+        return kExitFailure;
+    if (const int error = WhyNotCreatable((*operands)[1])) {
+        std::fprintf(io.err, "tovik: cannot create %s: %s\n", (*operands)[1].c_str(), std::strerror(error));
+        return kExitFailure;
+    }
     listing::ExtendedOutcome extended = listing::ExtendedOutcome::NotRun;
     const bool listed = listing::ExportTextListing((*operands)[0], (*operands)[1],
                                                    listing::ListingOptions{.deleteInputOnSuccess = false},

@@ -1,9 +1,12 @@
 // tovik records [--json] FILE.log: every accepted record as the record objects see it.
 #include "cli/Arguments.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/FilterOption.h"
 #include "cli/JsonText.h"
 
+#include "listing/ListingFiles.h"
+#include "platform/ByteText.h"
 #include "platform/TextFormat.h"
 #include "trace/FrameDecode.h"
 #include "trace/RecordFactory.h"
@@ -36,10 +39,6 @@ constexpr const char kRecordsUsage[] =
     "mean and), and compare with != for \"not equal\". Case does not matter.\n";
 
 constexpr OptionSpec kRecordsOptions[] = {{"--json"}, kFilterOption};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void AppendJsonField(std::string& out, std::string_view key, std::string_view text)
 {
@@ -167,10 +166,9 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
     if (arguments.WantsHelp())
         return PrintHelp(io, kRecordsUsage);
     if (arguments.Unexpected())
-        return UsageError(io, "tovik records", "unknown option '" + std::string(*arguments.Unexpected()) + "'",
-                          kRecordsUsage);
+        return UsageError(io, "tovik records", DescribeUnexpected(*arguments.Unexpected()), kRecordsUsage);
     if (arguments.Operands().size() != 1)
-        return UsageError(io, "tovik records", {}, kRecordsUsage);
+        return UsageError(io, "tovik records", "one trace log", kRecordsUsage);
     int status = kExitSuccess;
     const std::optional<analysis::TraceFilter> filter =
         FilterFromArguments(arguments, io, "tovik records", kRecordsUsage, status);
@@ -180,7 +178,7 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
     const std::string_view path = arguments.Operands()[0];
 
     const std::string pathText(path);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(pathText.c_str(), "rb"));
+    listing::FilePtr file = listing::OpenForReading(pathText);
     if (!file) {
         std::fprintf(io.err, "tovik: cannot open %s: %s\n", pathText.c_str(), std::strerror(errno));
         return kExitFailure;
@@ -196,12 +194,19 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
         PrintRuleMessage(io, reader.LastRule());
         return kExitFailure;
     }
+    // The blocks show the line's texts as they are; on a terminal their control octets visibly.
+    const bool visible = !json && WritesToTerminal(io);
+    auto Emit = [&](const std::string& text) {
+        const std::string shown = visible ? platform::VisibleControlOctets(text) : std::string();
+        const std::string& bytes = visible ? shown : text;
+        std::fwrite(bytes.data(), 1, bytes.size(), io.out);
+    };
     std::string out;
     analysis::TraceAnalysis analysis;  // the calls, for call=N
     for (int index = 0;; ++index) {
         const auto next = reader.ReadRecord();
         if (next != tracefile::TraceLogReader::Next::Record) {
-            std::fwrite(out.data(), 1, out.size(), io.out);
+            Emit(out);
             std::fflush(io.out);
             if (next == tracefile::TraceLogReader::Next::End)
                 return kExitSuccess;
@@ -219,7 +224,7 @@ int RunRecords(std::span<const std::string_view> args, const CommandIo& io)
         else
             FormatHumanRecord(out, index, *record);
         if (out.size() >= 1 << 16) {
-            std::fwrite(out.data(), 1, out.size(), io.out);
+            Emit(out);
             out.clear();
         }
     }

@@ -113,7 +113,7 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
     if (m_bConnectionOpen)
         return true;
     // A capture file that is open already stays the capture: its records are not orphaned.
-    if (!m_pCaptureFile || !m_pCaptureFile->IsOpen())
+    if (m_bCaptureWanted && (!m_pCaptureFile || !m_pCaptureFile->IsOpen()))
         CreateCaptureFile();
     if (!RegisterWithDriver(failure))
         return false;
@@ -193,7 +193,7 @@ bool CTovikMonDoc::OpenConnection(int index, std::string& failure)
         return false;
     }
     if (openResponse != 0) {
-        failure = FormatNumbered(kTavOpenResponseFormat, openResponse);
+        failure = FormatNumbered(kTavOpenResponseFormat, static_cast<std::int32_t>(openResponse));
         return false;
     }
     m_pConnection->device = m_hDevice;
@@ -239,12 +239,15 @@ bool CTovikMonDoc::CreateCaptureFile()
 
     tracefile::FileHeader header = tracefile::BuildFileHeaderNow();
     *m_pCaptureFile = platform::File::Open(path.string(), platform::kAccessWrite, platform::kShareRead,
-                                           platform::Disposition::CreateAlways);
-    if (!m_pCaptureFile->IsOpen() || m_pCaptureFile->Write(header.data(), header.size()) != platform::kErrorSuccess) {
+                                           platform::Disposition::CreateAlways, &m_captureFileError);
+    if (m_pCaptureFile->IsOpen())
+        m_captureFileError = m_pCaptureFile->Write(header.data(), header.size());
+    if (m_captureFileError != platform::kErrorSuccess) {
         if (m_pCaptureFile->IsOpen()) {
             m_pCaptureFile->Close();
             platform::DeleteFile(path.string());
         }
+        m_captureFilePath = path.string();
         m_ui.ShowMessage(kErrorOpeningTraceLogText);
         return false;
     }
@@ -255,6 +258,11 @@ bool CTovikMonDoc::CreateCaptureFile()
 std::string CTovikMonDoc::GetCaptureFilePath() const
 {
     return m_pCaptureFile && m_pCaptureFile->IsOpen() ? m_pCaptureFile->Path() : std::string();
+}
+
+std::uint32_t CTovikMonDoc::GetRecordsLost() const
+{
+    return m_nRecordsLost + (m_pExchange ? m_pExchange->recordsLost.load() : 0);
 }
 
 bool CTovikMonDoc::CloseConnection(std::string& /*failure*/)
@@ -272,6 +280,7 @@ bool CTovikMonDoc::CloseConnection(std::string& /*failure*/)
     m_bConnectionOpen = 0;
     m_bRegistered = false;
     // TavClose has waited for the monitor thread's end: nothing uses the exchange record now.
+    m_nRecordsLost += m_pExchange->recordsLost.load();
     m_pConnection->exchange = nullptr;
     m_pExchange.reset();
     return closed == 0 && closeResponse == 0;

@@ -118,6 +118,9 @@ public:
 
     // State, for the windows and the tests.
     bool IsConnectionOpen() const { return m_bConnectionOpen != 0; }
+    // An open connection whose monitor thread has ended (the driver's read failed): nothing the
+    // adapter sends arrives any more, neither answers nor trace records.
+    bool IsConnectionLost() const { return m_bConnectionOpen && m_pExchange && m_pExchange->monitorEnded.load(); }
     // From the moment a request is sent until its answer is acknowledged or the connection is
     // closed. A window's timer that fires meanwhile (inside a message box of the exchange) must
     // not start a second request.
@@ -142,6 +145,15 @@ public:
     const CLineStats& GetLineStats() const { return *m_pLineStats; }
     const CLinkStats& GetLinkStats(int link) const { return link == 2 ? *m_pLinkStats2 : *m_pLinkStats1; }
     std::string GetCaptureFilePath() const;
+    // Trace records the library could not store in the capture file (a full disk) while the
+    // document had a connection; the capture holds the others, each whole.
+    std::uint32_t GetRecordsLost() const;
+    // Why the last CreateCaptureFile failed, and the name it tried.
+    platform::ErrorCode GetCaptureFileError() const { return m_captureFileError; }
+    const std::string& GetFailedCaptureFilePath() const { return m_captureFilePath; }
+    // Whether opening the adapter creates a capture file (it does unless told otherwise): a
+    // reading of status or statistics captures nothing and needs none.
+    void SetCaptureWanted(bool wanted) { m_bCaptureWanted = wanted; }
     AdapterDocumentUi& Ui() const { return m_ui; }
 
     // The diagnostics report into path (the dialog's choice); false after its message box when
@@ -226,6 +238,11 @@ private:
     platform::Event m_ackEvent;
     bool m_bRegistered = false;
     bool m_bRequestPending = false;
+    bool m_bCaptureWanted = true;
+    // Records lost by connections closed so far.
+    std::uint32_t m_nRecordsLost = 0;
+    platform::ErrorCode m_captureFileError = platform::kErrorSuccess;
+    std::string m_captureFilePath;
 
     // The views that take records, in the order they registered.
     std::vector<TraceViewEntry> m_traceViews;

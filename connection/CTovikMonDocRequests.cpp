@@ -169,7 +169,7 @@ CTovikMonDoc::RequestAnswer CTovikMonDoc::Exchange(const RequestTexts& texts, st
         length = exchange.dataLength;
     }
     if (status != 0)
-        failure = FormatNumbered(texts.badStatus, status);
+        failure = FormatNumbered(texts.badStatus, static_cast<std::int32_t>(status));
     return RequestAnswer(this, Outcome::Answered, status, data, length);
 }
 

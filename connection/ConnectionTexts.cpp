@@ -2,7 +2,7 @@
 
 namespace tovik::connection {
 
-std::string FormatNumbered(std::string_view format, long long value)
+std::string FormatNumbered(std::string_view format, std::int32_t value)
 {
     std::string text(format);
     if (auto at = text.find("%d"); at != std::string::npos)

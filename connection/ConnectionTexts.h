@@ -3,6 +3,7 @@
 // and status wordings. A format with "%d" takes one number (FormatNumbered); every other text is
 // used as it stands.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -137,8 +138,12 @@ inline constexpr std::string_view kTraceStatusPrefix = "TRACE: Reading from ";
 inline constexpr std::string_view kCardStatusTitle = "Card Status";
 inline constexpr std::string_view kAdapterInformationCaption = "Adapter Information";
 inline constexpr std::string_view kCardNotRespondingText = "The card is not responding.";
+// Our own: the driver's standing read failed and the connection's monitor thread has ended.
+inline constexpr std::string_view kConnectionLostText = "the connection to the adapter was lost";
 
 // Replaces the "%d" of format with value; a format without one is returned as it stands.
-std::string FormatNumbered(std::string_view format, long long value);
+// The number is the system's 32-bit result or status code, shown signed as "%d" shows it
+// (0xFFFFFFFF is -1).
+std::string FormatNumbered(std::string_view format, std::int32_t value);
 
 }  // namespace tovik::connection

@@ -28,6 +28,9 @@ struct SaveFileDialog {
 struct SaveFileChoice {
     std::string path;  // full path, with the default extension appended where the user typed none
     int filter = 1;    // the filter chosen, 1-based
+    // The filter alone says what is saved, whatever the name's extension, and nothing is asked:
+    // a name typed on a command line for one kind of file.
+    bool filterDecides = false;
 };
 
 // Work that reports its progress through the callback it is given.

@@ -28,7 +28,7 @@ std::string MoveFailureText(const std::string& to, platform::ErrorCode error)
     else if (error == platform::kErrorAccessDenied)
         text += kMoveAccessDeniedText;
     else
-        text += FormatNumbered(kMoveErrorFormat, error);
+        text += FormatNumbered(kMoveErrorFormat, static_cast<std::int32_t>(error));
     return text;
 }
 
@@ -62,13 +62,17 @@ SaveFileChoice ChoiceForTypedName(const std::string& name, int filter, std::stri
         path += '.';
         path += defaultExtension;
     }
-    return SaveFileChoice{path, filter};
+    return SaveFileChoice{path, filter, true};
 }
 
 TraceSaveDecision DecideTraceSave(const SaveFileChoice& choice)
 {
     const std::string extension = ExtensionOf(choice.path);
     TraceSaveDecision decision;
+    if (choice.filterDecides) {
+        decision.kind = choice.filter == kTextSaveFilter ? TraceSaveKind::Text : TraceSaveKind::Binary;
+        return decision;
+    }
     if (choice.filter == kTextSaveFilter) {
         if (extension == kTextExtension) {
             decision.kind = TraceSaveKind::Text;

@@ -23,8 +23,9 @@ SaveFileDialog TraceSaveDialog(const std::string& path);
 // nothing.
 std::string ExtensionOf(const std::string& path);
 
-// The dialog's answer for a name typed without the dialog (the CLI): made absolute, and the
-// default extension appended when the file name has none.
+// The answer for a name typed without the dialog (the CLI) for the kind the filter names: made
+// absolute, the default extension appended when the file name has none, and saved as that kind
+// under that name whatever its extension.
 SaveFileChoice ChoiceForTypedName(const std::string& name, int filter, std::string_view defaultExtension);
 
 enum class TraceSaveKind { Text, Binary };
@@ -36,7 +37,8 @@ struct TraceSaveDecision {
     std::string question;
 };
 
-// By the filter and the extension, compared exactly ("txt", "log"; case counts):
+// By the filter alone when the choice says so; otherwise by the filter and the extension, compared
+// exactly ("txt", "log"; case counts):
 //   text filter:   txt -> text; log -> question T, then text; anything else -> binary;
 //   binary filter: txt -> question B, then binary; anything else -> binary.
 TraceSaveDecision DecideTraceSave(const SaveFileChoice& choice);

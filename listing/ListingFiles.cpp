@@ -58,7 +58,9 @@ ReplacementFile::ReplacementFile(const std::string& target) : m_target(target), 
 {
     struct stat info {};
     const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode))
+    // A device or pipe is written as it is; a file that may not be written is not replaced either
+    // (opening it in place fails, as it always did).
+    if (exists && (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return;
     // A link to a listing is followed: the listing is replaced, the link stays.
     std::string place = target;
@@ -97,6 +99,17 @@ void ReplacementFile::Discard()
     struct stat info {};
     if (::stat(m_writePath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         ::unlink(m_writePath.c_str());
+}
+
+FilePtr OpenForReading(const std::string& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    struct stat info {};
+    if (file && ::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+        file.reset();
+        errno = EISDIR;
+    }
+    return file;
 }
 
 bool NamesOpenFile(const std::string& path, std::FILE* file)

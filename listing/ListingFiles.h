@@ -21,6 +21,10 @@ inline constexpr std::string_view kReadFailedText = "Error reading: ";
 inline constexpr std::string_view kListingReplacesTraceLogText = "The listing would replace the trace log it lists: ";
 inline constexpr std::string_view kExtendedReplacesListingText = "The extended listing would replace the text listing: ";
 
+// Opens path for binary reading; null, with errno set, when it cannot be read: a directory
+// (EISDIR) included, which the system would open and then find empty.
+FilePtr OpenForReading(const std::string& path);
+
 // Whether path names the file that is open as file (after links); false when path does not exist.
 bool NamesOpenFile(const std::string& path, std::FILE* file);
 // Whether two paths name one file: one existing file, or the same place where none is yet.
@@ -34,7 +38,8 @@ bool CloseFile(FilePtr& file);
 // beside the target (same directory, so the rename cannot cross file systems) and renamed over
 // the target by Commit; when the work fails or is given up, only the temporary file is removed
 // and the target stays as it was. A target that exists and is not a plain file (a device, a pipe)
-// is written in place, and so is an existing target in a directory where no file can be created.
+// is written in place, and so is one that may not be written (opening it then fails) and an
+// existing target in a directory where no file can be created.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& target);

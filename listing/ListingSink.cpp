@@ -1,5 +1,7 @@
 #include "listing/ListingSink.h"
 
+#include "platform/ByteText.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +18,10 @@ void AppendWithLineEnding(std::string& out, std::string_view text, LineEnding en
 {
     if (ending == LineEnding::LineFeed) {
         out.append(text);
+        return;
+    }
+    if (ending == LineEnding::Terminal) {
+        platform::AppendVisibleControlOctets(out, text);
         return;
     }
     while (!text.empty()) {

@@ -15,7 +15,9 @@
 
 namespace tovik::listing {
 
-enum class LineEnding { LineFeed, CarriageReturnLineFeed };
+// Terminal: plain line feeds, and the control octets a line's texts may carry shown visibly
+// ("^[" for ESC), so that a frame cannot move the cursor of the terminal it is listed on.
+enum class LineEnding { LineFeed, CarriageReturnLineFeed, Terminal };
 enum class SinkMode { Batched, OneWritePerCall };
 
 class ListingSink {

@@ -207,7 +207,7 @@ bool ExportTextListing(const std::string& input, const std::string& output, cons
 {
     if (extended)
         *extended = ExtendedOutcome::NotRun;
-    FilePtr in(std::fopen(input.c_str(), "rb"));
+    FilePtr in = OpenForReading(input);
     if (!in) {
         ShowMessageWithPath(kErrorOpeningText, input);
         return false;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tovik::platform {
 
@@ -44,6 +46,39 @@ constexpr bool IsPrintable(std::uint8_t byte)
 constexpr char DumpCharacter(std::uint8_t byte)
 {
     return IsPrintable(byte) ? static_cast<char>(byte) : kUnprintableDumpCharacter;
+}
+
+// A control octet that a terminal would act on (move the cursor, rewrite the screen, end a line):
+// 0x00-0x1F and 0x7F, except the line feed and the tab that lay out a listing's lines.
+constexpr bool IsTerminalControl(std::uint8_t byte)
+{
+    constexpr std::uint8_t kFirstPrintable = 0x20;
+    constexpr std::uint8_t kDelete = 0x7F;
+    return (byte < kFirstPrintable && byte != '\n' && byte != '\t') || byte == kDelete;
+}
+
+// Appends text with every terminal control octet shown visibly in caret notation: ESC as "^[",
+// CR as "^M", DEL as "^?".
+inline void AppendVisibleControlOctets(std::string& out, std::string_view text)
+{
+    constexpr std::uint8_t kCaretOffset = 0x40;
+    for (char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (!IsTerminalControl(byte)) {
+            out += c;
+            continue;
+        }
+        out += '^';
+        out += static_cast<char>(static_cast<std::uint8_t>(byte ^ kCaretOffset));
+    }
+}
+
+inline std::string VisibleControlOctets(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendVisibleControlOctets(out, text);
+    return out;
 }
 
 }  // namespace tovik::platform

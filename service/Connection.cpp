@@ -105,6 +105,7 @@ std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<boo
         WaitForAcknowledge(context.acknowledge, stopping);
         context.acknowledge.Reset();
     }
+    context.exchange->monitorEnded = true;
     platform::Beep(kEndBeepHertz, kEndBeepMs);
     return error;
 }

@@ -44,9 +44,12 @@ TEST(Arguments, SortsOptionsOperandsAndTheFirstUnknown)
         {{}, allowed, {}},
         {{"a.log", "--json"}, allowed, {false, "", {"--json="}, {"a.log"}}},
         {{"--count", "5", "--count", "7"}, none, {false, "", {"--count=5", "--count=7"}, {}}},
-        // A value option takes the next argument whatever it is, or nothing at the end.
-        {{"--count", "--json"}, none, {false, "", {"--count=--json"}, {}}},
+        // A value option takes the next argument unless it looks like an option: then, as at the
+        // end, its value is missing.
+        {{"--count", "--json"}, none, {false, "", {"--count=", "--json="}, {}}},
+        {{"--count", "--frob"}, none, {false, "--frob", {"--count="}, {}}},
         {{"--json", "--count"}, none, {false, "", {"--json=", "--count="}, {}}},
+        {{"--count", "-"}, none, {false, "", {"--count=-"}, {}}},
         {{"--bogus", "-x", "a"}, allowed, {false, "--bogus", {}, {"a"}}},
         {{"a", "--bogus"}, none, {false, "a", {}, {}}},
         {{"-"}, allowed, {false, "", {}, {"-"}}},
@@ -54,7 +57,7 @@ TEST(Arguments, SortsOptionsOperandsAndTheFirstUnknown)
         // Help anywhere, whatever else is wrong.
         {{"--bogus", "-h"}, none, {true, "--bogus", {}, {}}},
         {{"a", "--help"}, allowed, {true, "", {}, {"a"}}},
-        {{"--count", "--help"}, none, {true, "", {"--count=--help"}, {}}},
+        {{"--count", "--help"}, none, {true, "", {"--count="}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -93,17 +96,22 @@ TEST(Arguments, UsageErrorsNameTheCommandAndShowTheUsage)
 {
     for (const auto& [args, first] : std::vector<std::pair<std::vector<std::string_view>, std::string>>{
              {{"records", "--bogus", "a.log"}, "tovik records: unknown option '--bogus'\n"},
-             {{"list", "-x", "a.log"}, "tovik: unknown option '-x'"},
-             {{"capture", "extra"}, "tovik capture: unknown argument 'extra'\n"},
+             {{"list", "-x", "a.log"}, "tovik list: unknown option '-x'"},
+             {{"capture", "extra"}, "tovik capture: unexpected argument 'extra'\n"},
+             {{"capture", "--save", "--text", "a.txt"}, "tovik capture: --save wants a file name\n"},
+             {{"capture", "--text"}, "tovik capture: --text wants a file name\n"},
              {{"capture", "--seconds", "0"}, "tovik capture: --seconds wants a positive number\n"},
              {{"capture", "--save", "a.log", "--text", "b.txt"}, "tovik capture: one --save FILE or --text FILE\n"},
-             {{"stats", "--watch", "now"}, "tovik stats: unknown argument 'now'\n"},
-             {{"status", "x"}, "tovik status: no arguments\n"},
-             {{"diag"}, "tovik diag: one output file\n"},
-             {{"diag", "a", "b"}, "tovik diag: one output file\n"},
+             {{"stats", "--watch", "now"}, "tovik stats: unexpected argument 'now'\n"},
+             {{"status", "x"}, "tovik status: unexpected argument 'x' (it takes no arguments)\n"},
+             {{"config", "--frob"}, "tovik config: unknown option '--frob' (it takes no arguments)\n"},
+             {{"diag"}, "tovik diag: the report's file name is missing\n"},
+             {{"diag", "--frob"}, "tovik diag: unknown option '--frob'\n"},
+             {{"diag", "a", "b"}, "tovik diag: one report file only\n"},
              {{"simulate", "a.log", "b.log"}, "tovik simulate: one output file only\n"},
-             {{"records"}, "usage: tovik records"},
-             {{"export", "a.log"}, "usage: tovik export"},
+             {{"records"}, "tovik records: one trace log\n"},
+             {{"list", "a.log", "b.log"}, "tovik list: one trace log\n"},
+             {{"export", "a.log"}, "tovik export: a trace log and the listing's name\n"},
          }) {
         SCOPED_TRACE(testing::PrintToString(args));
         const clitest::RunResult result = clitest::RunCli(args);

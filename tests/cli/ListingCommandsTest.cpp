@@ -125,8 +125,36 @@ TEST_F(ListingCommandsTest, AFailedExportLeavesNoOutput)
 
     const RunResult missing = RunCli({"export", Path("missing.log"), Path("listing.txt")});
     EXPECT_EQ(missing.status, kExitFailure);
-    EXPECT_EQ(missing.err, "tovik: Error opening: " + Path("missing.log") + "\n");
+    EXPECT_EQ(missing.err, "tovik: cannot open " + Path("missing.log") + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(Path("listing.txt")));
+}
+
+// A file that cannot be read or written is named with the reason.
+TEST_F(ListingCommandsTest, FileErrorsNameTheFileAndTheReason)
+{
+    fs::create_directory(Path("logs.d"));
+    const std::string log = Write(SmallLog());
+    const std::string directory = Path("logs.d");
+    const std::string missing = Path("nowhere/out.txt");
+    const struct {
+        std::vector<std::string_view> args;
+        std::string err;
+    } cases[] = {
+        {{"list", directory}, "tovik: cannot open " + directory + ": Is a directory\n"},
+        {{"decode", directory}, "tovik: cannot open " + directory + ": Is a directory\n"},
+        {{"records", directory}, "tovik: cannot open " + directory + ": Is a directory\n"},
+        {{"export", directory, Path("out.txt")}, "tovik: cannot open " + directory + ": Is a directory\n"},
+        {{"export", log, directory}, "tovik: cannot create " + directory + ": Is a directory\n"},
+        {{"export", log, missing}, "tovik: cannot create " + missing + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const RunResult result = RunCli(c.args);
+        EXPECT_EQ(result.status, kExitFailure);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(test::DirectoryNames(m_dir.Path()), (std::vector<std::string>{"logs.d", "trace.log"}));
 }
 
 // An export that fails leaves the listings of the names it was given as they were, and nothing

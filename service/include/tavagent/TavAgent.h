@@ -64,6 +64,9 @@ struct TavExchange {
     // Trace records that could not be stored in the capture file (a full disk) and were taken
     // back; counted by the monitor thread, which beeps for each.
     std::atomic<std::uint32_t> recordsLost;
+    // Set by the monitor thread when its read has failed and it has ended: from then on nothing
+    // the adapter sends reaches the caller.
+    std::atomic<bool> monitorEnded;
 };
 
 // One adapter connection; the caller allocates it and sets exchange before TavOpen, which fills
