@@ -147,6 +147,9 @@ int ShowRecords(AdapterSession& session, CliTraceView& view, const CaptureOption
             session.Complain(connection::kConnectionLostText);
             return kExitFailure;
         }
+        // A capture file that takes no more records (a full disk) ends the capture; the end says so.
+        if (session.Document().GetRecordsLost() != 0)
+            return kExitFailure;
         const std::uint64_t left = options.count != 0 ? options.count - static_cast<std::uint32_t>(shown)
                                                       : std::numeric_limits<std::uint64_t>::max();
         const int limit = static_cast<int>(std::min<std::uint64_t>(left, std::numeric_limits<int>::max()));

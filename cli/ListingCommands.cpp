@@ -47,11 +47,12 @@ constexpr const char kDecodeUsage[] =
 constexpr const char kExportUsage[] =
     "usage: tovik export FILE.log OUT.txt\n"
     "Writes the text listing OUT.txt and, next to it, the extended listing (OUT.txt with its\n"
-    "extension replaced by .ext), both with carriage return and line feed line ends, replacing\n"
-    "files of those names. FILE.log is never deleted. When the text listing fails, nothing is left\n"
-    "of it and the exit status is 1; when only the extended listing fails, the text listing stays,\n"
-    "the extended file is removed and the exit status is 1. A truncated extended listing (an entry\n"
-    "too large for its buffer) keeps what was listed and exits with 0.\n";
+    "extension replaced by .ext), both with carriage return and line feed line ends. Files of those\n"
+    "names are replaced only by complete listings: FILE.log is read to its end first. FILE.log is\n"
+    "never deleted. When the text listing fails, files of those names stay as they were and the exit\n"
+    "status is 1; when only the extended listing fails, the new text listing stays, an extended\n"
+    "listing of that name stays as it was and the exit status is 1. A truncated extended listing\n"
+    "(an entry too large for its buffer) keeps what was listed and exits with 0.\n";
 
 // The operands of a command that takes exactly count of them and no options; none when the
 // command ends here (its help, or a usage error), with the exit status.

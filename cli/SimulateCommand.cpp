@@ -23,8 +23,8 @@ constexpr const char kSimulateUsage[] =
     "usage: tovik simulate [--seconds N] [--layer1] OUT.log\n"
     "Runs the simulated adapter's line for N seconds of line time (60 unless told, at most 86400)\n"
     "as fast as it can and records its D-channel and ASCII trace into a trace log, as a capture\n"
-    "would. --layer1 records the layer-1 events too (a log that holds them cannot be opened by\n"
-    "the program past the first one). The adapter and its line are configured by the registry.\n";
+    "would; --layer1 records the layer-1 events too. The adapter and its line are configured by\n"
+    "the registry. An existing OUT.log is replaced only once the new log is complete.\n";
 
 constexpr std::uint32_t kDefaultSeconds = 60;
 constexpr std::uint32_t kMostSeconds = 24 * 3600;

@@ -98,6 +98,42 @@ TEST_F(AdapterCommands, CaptureSavesAsAskedFor)
     EXPECT_TRUE(CaptureFiles().empty());
 }
 
+// --save always writes the trace log and --text the text listing with its extended listing,
+// under exactly the name given; only a name without an extension gets the kind's own.
+TEST_F(AdapterCommands, SaveAndTextWriteWhatTheySay)
+{
+    const struct {
+        const char* option;
+        const char* name;
+        const char* saved;
+        const char* extended;  // beside a text listing
+    } cases[] = {
+        {"--save", "mytrace", "mytrace.log", nullptr},
+        {"--save", "trace.txt", "trace.txt", nullptr},
+        {"--save", "trace.bin", "trace.bin", nullptr},
+        {"--text", "listing.lst", "listing.lst", "listing.ext"},
+        {"--text", "t.log", "t.log", "t.ext"},
+        {"--text", "plain", "plain.txt", "plain.ext"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.name);
+        RunResult run = RunCli({"capture", "--count", "3", c.option, c.name});
+        EXPECT_EQ(run.status, kExitSuccess) << run.err;
+        const std::string saved = test::ReadFileText(Path(c.saved));
+        if (c.extended) {
+            EXPECT_NE(saved.find("Seq #"), std::string::npos);
+            EXPECT_TRUE(std::filesystem::exists(Path(c.extended)));
+        } else {
+            EXPECT_EQ(saved.rfind("Fenn Intl Binary Trace File", 0), 0u);
+            EXPECT_EQ(saved.find("Seq #"), std::string::npos);
+        }
+        EXPECT_TRUE(CaptureFiles().empty());
+    }
+    EXPECT_EQ(test::DirectoryNames(m_dir.Path()),
+              (std::vector<std::string>{"listing.ext", "listing.lst", "mytrace.log", "plain.ext", "plain.txt", "t.ext",
+                                        "t.log", "trace.bin", "trace.txt"}));
+}
+
 TEST_F(AdapterCommands, ACaptureThatCannotBeSavedIsKept)
 {
     test::WriteFileBytes(Path("taken.log"), {'x'});
@@ -139,6 +175,9 @@ TEST_F(AdapterCommands, UsageErrors)
     for (auto args : {std::initializer_list<std::string_view>{"capture", "--count", "x"},
                       std::initializer_list<std::string_view>{"capture", "--save", "a.log", "--text", "b.txt"},
                       std::initializer_list<std::string_view>{"stats", "--often"},
+                      std::initializer_list<std::string_view>{"capture", "--save", "--text", "x.txt"},
+                      std::initializer_list<std::string_view>{"capture", "--count", "3", "--save"},
+                      std::initializer_list<std::string_view>{"diag", "--frob"},
                       std::initializer_list<std::string_view>{"diag"},
                       std::initializer_list<std::string_view>{"status", "extra"}}) {
         RunResult run = RunCli(args);

@@ -129,6 +129,7 @@ TEST_F(SimulateCommand, UsageErrors)
     clitest::RunResult help = Simulate({"--help"});
     EXPECT_EQ(help.status, cli::kExitSuccess);
     EXPECT_NE(help.out.find("usage: tovik simulate"), std::string::npos);
+    EXPECT_EQ(help.out.find("cannot be opened"), std::string::npos) << "layer-1 logs open";
 }
 
 TEST_F(SimulateCommand, Failures)
