@@ -457,7 +457,7 @@ TEST(TavConnection, ARecordThatDoesNotFitIsTakenBackAndCounted)
             ASSERT_TRUE(session.Exchange(
                 [&] {
                     return TavLineTraceControlEnable(session.Device(), session.Registration(),
-                                                     session.ConnectionId(), tav::kTraceMaskDChannel);
+                                                     session.ConnectionId(), protocol::kTraceMaskDChannel);
                 },
                 answer));
             ASSERT_TRUE(WaitUntil([&] { return session.ExchangeRecord().recordsLost.load() == kReplayed - kStored; }));
