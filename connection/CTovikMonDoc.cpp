@@ -117,6 +117,12 @@ bool CTovikMonDoc::OpenAdapter(std::string& failure)
         CreateCaptureFile();
     if (!RegisterWithDriver(failure))
         return false;
+    // Nothing to open: said at once, instead of an open of a nameless adapter that goes unanswered.
+    if (m_nAdapterCount == 0) {
+        failure = kNoAdapterText;
+        ReleaseAfterFailedOpening();
+        return false;
+    }
     const std::optional<int> index = ChooseAdapter();
     if (!index) {
         ReleaseAfterFailedOpening();

@@ -17,6 +17,9 @@ inline constexpr std::string_view kErrorOpeningTraceLogText = "Error opening tra
 inline constexpr std::string_view kInvalidFileHandleText = "Invalid File Handle";
 inline constexpr std::string_view kErrorCaption = "Error";
 inline constexpr std::string_view kUnableToOpenDriverText = "Error: Unable to open driver.";
+// Our own: the driver lists no adapter at all.
+inline constexpr std::string_view kNoAdapterText =
+    "The driver lists no adapter: no adapter is configured in the registry.";
 inline constexpr std::string_view kTavOpenFormat = "Tav Open %d";
 inline constexpr std::string_view kTavOpenResponseFormat = "Tav Open Response %d";
 inline constexpr std::string_view kDriverNotRespondingText =

@@ -1,18 +1,40 @@
 #include "driver/DriverConfig.h"
 
+#include "platform/MessageHooks.h"
 #include "platform/Registry.h"
 #include "platform/TextFormat.h"
 #include "protocol/AdapterName.h"
 #include "protocol/LineParameters.h"
 #include "protocol/TavProtocol.h"
+#include "tracefile/RecordReader.h"
+#include "tracefile/TraceFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
 
 namespace tovik::driver {
 namespace {
 
 constexpr std::uint32_t kMaxAdapters = protocol::kNameSlotCount;
+
+struct ScenarioName {
+    std::string_view name;
+    ScenarioKind kind;
+};
+constexpr ScenarioName kScenarioNames[] = {
+    {"Calls", ScenarioKind::Calls},
+    {"Idle", ScenarioKind::Idle},
+    {"LineDown", ScenarioKind::LineDown},
+};
+constexpr const char kUnknownScenarioFormat[] =
+    "The simulated driver's Scenario \"%s\" is none it knows (Calls, Idle or LineDown); it plays Calls.";
+constexpr const char kUnusableReplayFormat[] =
+    "The simulated driver's ReplayFile %s %s; nothing is replayed and the trace stays empty.";
 constexpr std::size_t kTextCapacity = 256;
 
 std::string DefaultAdapterName(unsigned index)
@@ -42,6 +64,32 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// The scenario of that name (case does not matter); an unknown one is said and plays Calls.
+ScenarioKind ScenarioNamed(const std::string& name)
+{
+    for (const ScenarioName& known : kScenarioNames)
+        if (EqualsIgnoringCase(name, known.name))
+            return known.kind;
+    platform::ShowMessage(platform::FormatText(kUnknownScenarioFormat, name.c_str()));
+    return ScenarioKind::Calls;
+}
+
+// Says so when the replay file cannot be replayed at all: missing, unreadable or no trace log.
+void CheckReplayFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        const std::string reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        platform::ShowMessage(platform::FormatText(kUnusableReplayFormat, path.c_str(), reason.c_str()));
+        return;
+    }
+    std::array<std::uint8_t, tracefile::kFileSignature.size()> start{};
+    const std::size_t got = std::fread(start.data(), 1, start.size(), file);
+    std::fclose(file);
+    if (!tracefile::HasTraceLogSignature(std::span<const std::uint8_t>(start.data(), got)))
+        platform::ShowMessage(platform::FormatText(kUnusableReplayFormat, path.c_str(), "is not a trace log"));
 }
 
 }  // namespace
@@ -93,13 +141,10 @@ DriverConfig LoadDriverConfig()
         return config;
 
     std::string scenario;
-    if (ReadText(key, "Scenario", scenario)) {
-        if (EqualsIgnoringCase(scenario, "Idle"))
-            config.scenario = ScenarioKind::Idle;
-        else if (EqualsIgnoringCase(scenario, "LineDown"))
-            config.scenario = ScenarioKind::LineDown;
-    }
-    ReadText(key, "ReplayFile", config.replayFile);
+    if (ReadText(key, "Scenario", scenario))
+        config.scenario = ScenarioNamed(scenario);
+    if (ReadText(key, "ReplayFile", config.replayFile) && !config.replayFile.empty())
+        CheckReplayFile(config.replayFile);
     ReadFlag(key, "ReplayLoop", config.replayLoop);
     ReadDword(key, "Speed", config.speedPercent);
     ReadDword(key, "Seed", config.seed);

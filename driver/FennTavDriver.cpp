@@ -388,17 +388,15 @@ void FennTavDriver::HandleOpen(const RequestPtr& request)
         std::string listed = m_adapters[i].config.name.substr(0, protocol::kMaxNameUnits);
         if (listed != name)
             continue;
-        if (m_config.faults.openResponse != 0) {
-            response = m_config.faults.openResponse;
-            break;
-        }
+        // A refused open answers with its response code; the connection is there to be closed and
+        // answers the GSM open, so that the caller reads the code at once instead of waiting.
         id = m_nextConnection++;
         Connection connection;
         connection.id = id;
         connection.registration = RequestField(request, protocol::kReqOffRegistration);
         connection.adapter = i;
         m_connections.emplace(id, std::move(connection));
-        response = 0;
+        response = m_config.faults.openResponse;
         break;
     }
     std::uint8_t* block = request->Buffer().data();

@@ -379,6 +379,8 @@ void Install(std::shared_ptr<const Tree> tree)
     loaded.tree = std::move(tree);
 }
 
+constexpr const char kUnreadableRegistryFormat[] = "Registry file %s cannot be read (%s); the registry is empty.";
+
 // The tree of a file's bytes; an empty one, with the message shown, when they do not parse.
 std::shared_ptr<const Tree> Parse(std::string_view bytes, std::string_view source, bool* ok)
 {
@@ -393,8 +395,23 @@ std::shared_ptr<const Tree> Parse(std::string_view bytes, std::string_view sourc
     return tree;
 }
 
+// Why path cannot be a registry file although it opens: a directory or a device (/dev/zero) would
+// be read without end; null for a plain file or one that does not open.
+const char* NotAPlainFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return nullptr;
+    return S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file";
+}
+
 std::shared_ptr<const Tree> LoadFile(const std::string& path, bool* ok)
 {
+    if (const char* reason = NotAPlainFile(path)) {
+        ShowMessage(FormatText(kUnreadableRegistryFormat, path.c_str(), reason));
+        *ok = false;
+        return std::make_shared<Tree>();
+    }
     errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::string bytes;
@@ -405,8 +422,7 @@ std::shared_ptr<const Tree> LoadFile(const std::string& path, bool* ok)
     }
     if (!in) {
         int error = errno ? errno : EIO;
-        ShowMessage(FormatText("Registry file %s cannot be read (%s); the registry is empty.", path.c_str(),
-                               std::strerror(error)));
+        ShowMessage(FormatText(kUnreadableRegistryFormat, path.c_str(), std::strerror(error)));
         *ok = false;
         return std::make_shared<Tree>();
     }

@@ -239,5 +239,38 @@ TEST_F(TovikProcess, ControlOctetsReachATerminalVisibly)
     EXPECT_EQ(piped.out.rfind("001", 0), 0u) << piped.out;
 }
 
+// An open the driver refuses, and a registry without an adapter, are said at once; a registry
+// that is no file gets the warning a missing one gets.
+TEST_F(TovikProcess, AnAdapterThatCannotBeOpenedIsSaidAtOnce)
+{
+    const struct {
+        const char* name;
+        std::string driverValues;
+        const char* err;
+    } cases[] = {
+        {"open refused", Dword("Fault.OpenResponse", 7), "the adapter could not be opened: Tav Open Response 7"},
+        {"no adapter", Dword("AdapterCount", 0), "The driver lists no adapter: no adapter is configured in the registry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Run({"status"}, c.driverValues);  // time-outs unscaled: 10 s would fail below
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("timed out"), std::string::npos) << run.err;
+    }
+
+    for (const std::string& registry : {m_config.Path().string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(registry);
+        ProcessOptions options;
+        options.args = {"config"};
+        options.directory = m_dir.Path();
+        options.registry = registry;
+        const ProcessResult run = RunTovikProcess(options);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.err.find("Registry file " + registry + " cannot be read"), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace tovik::clitest

@@ -154,19 +154,20 @@ TEST(AdapterOpening, FailuresAndTheirTexts)
     };
     driver::FaultConfig missing;
     missing.deviceMissing = true;
-    // The library sends the GSM open whatever the open response was, so a refused open comes
-    // back as the GSM open's time-out.
+    // The driver answers a refused open with its code, and the GSM open that follows too.
     driver::FaultConfig refused;
     refused.openResponse = 9;
-    platform::ScopedTimeoutScale fast(kTimeoutTestScale);
     const Case cases[] = {
         {"no device", missing, std::string(kUnableToOpenDriverText), {std::string(kInvalidFileHandleText)}, false},
-        {"open refused", refused, FormatNumbered(kTavOpenFormat, 258), {}, true},
+        {"open refused", refused, FormatNumbered(kTavOpenResponseFormat, 9), {}, true},
+        {"no adapter configured", {}, std::string(kNoAdapterText), {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         driver::DriverConfig config = FastConfig();
         config.faults = c.faults;
+        if (c.failure == kNoAdapterText)
+            config.adapters.clear();
         AdapterFixture fixture(config);
         std::string failure;
         EXPECT_FALSE(fixture.Doc().OpenAdapter(failure));

@@ -3,6 +3,9 @@
 #include "tests/driver/DriverTestSupport.h"
 
 #include "platform/Registry.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,43 @@ TEST_F(DriverRegistry, MissingKeysAndValuesKeepTheDefaults)
     config = LoadDriverConfig();
     ASSERT_EQ(config.adapters.size(), 1u);
     EXPECT_EQ(config.adapters[0].name, "FennTav Adapter 1");
+}
+
+// A scenario or replay file the driver cannot play is said, with the value and what it takes.
+TEST_F(DriverRegistry, AScenarioOrReplayFileThatCannotBePlayedIsSaid)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("notes.log"), {'n', 'o', 't', 'e', 's'});
+    WriteFileBytes(dir.File("good.log"), LogFile({AsciiRecord("up")}));
+    const std::string missing = dir.File("missing.log").string();
+    const struct {
+        std::string values;
+        std::string message;  // empty: none
+        ScenarioKind scenario;
+    } cases[] = {
+        {"\"Scenario\"=\"Busy\"\n",
+         "The simulated driver's Scenario \"Busy\" is none it knows (Calls, Idle or LineDown); it plays Calls.",
+         ScenarioKind::Calls},
+        {"\"Scenario\"=\"linedown\"\n", "", ScenarioKind::LineDown},
+        {"\"ReplayFile\"=\"" + missing + "\"\n",
+         "The simulated driver's ReplayFile " + missing +
+             " cannot be opened (No such file or directory); nothing is replayed and the trace stays empty.",
+         ScenarioKind::Calls},
+        {"\"ReplayFile\"=\"" + dir.File("notes.log").string() + "\"\n",
+         "The simulated driver's ReplayFile " + dir.File("notes.log").string() +
+             " is not a trace log; nothing is replayed and the trace stays empty.",
+         ScenarioKind::Calls},
+        {"\"ReplayFile\"=\"" + dir.File("good.log").string() + "\"\n", "", ScenarioKind::Calls},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        Load("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\FennTav\\Parameters]\n" +
+             c.values);
+        MessageCapture messages;
+        EXPECT_EQ(LoadDriverConfig().scenario, c.scenario);
+        EXPECT_EQ(messages.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.message});
+    }
 }
 
 TEST_F(DriverRegistry, AtMostEightAdapters)

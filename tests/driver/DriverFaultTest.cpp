@@ -217,8 +217,10 @@ TEST(DriverFaults, OpenAndCloseResponseCodes)
         std::uint32_t connection = 5;
         std::uint32_t response = 0;
         ASSERT_EQ(session.Client().OpenAdapter(names[0], connection, response), 0u);
+        // The connection is there, for the GSM open to be answered and the close to end it.
         EXPECT_EQ(response, 7u);
-        EXPECT_EQ(connection, 0u);
+        EXPECT_NE(connection, 0u);
+        EXPECT_EQ(session.Client().CloseAdapter(connection, response), 0u);
     }
     FaultConfig close;
     close.closeResponse = 9;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -294,19 +297,34 @@ TEST(RegistryLocation, FirstUseLoadsTheLocatedFile)
     ResetRegistry();
 }
 
+// Anything that is not a readable plain file gets the one warning and an empty registry: a
+// directory or a device that reads without end is not read.
 TEST(RegistryLocation, UnreadableFileIsReportedByName)
 {
     test::TempDir dir;
-    std::string path = dir.File("missing.reg").string();
-    test::MessageCapture messages;
-    EXPECT_FALSE(LoadRegistryFile(path));
-    auto shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find(path), std::string::npos) << shown[0];
-    RegistryKey root;
-    EXPECT_EQ(OpenRegistryKey(RegistryRoot::LocalMachine, "", root), kErrorSuccess);
-    EXPECT_EQ(root.QueryValue("anything", nullptr, nullptr, nullptr), kErrorFileNotFound);
-    ResetRegistry();
+    std::filesystem::create_directory(dir.File("registry.d"));
+    ASSERT_EQ(::mkfifo(dir.File("registry.fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir.File("missing.reg").string(), "(No such file or directory)"},
+        {dir.File("registry.d").string(), "(it is a directory)"},
+        {"/dev/zero", "(it is not a regular file)"},
+        {dir.File("registry.fifo").string(), "(it is not a regular file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::MessageCapture messages;
+        EXPECT_FALSE(LoadRegistryFile(c.path));
+        auto shown = messages.Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Registry file " + c.path + " cannot be read " + c.reason + "; the registry is empty.");
+        RegistryKey root;
+        EXPECT_EQ(OpenRegistryKey(RegistryRoot::LocalMachine, "", root), kErrorSuccess);
+        EXPECT_EQ(root.QueryValue("anything", nullptr, nullptr, nullptr), kErrorFileNotFound);
+        ResetRegistry();
+    }
 }
 
 }  // namespace
