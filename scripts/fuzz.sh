@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 TOVIK_WITH_FUZZ=1 scripts/setup.sh
 seconds=${1:-600}; shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers fuzz_listing fuzz_pcap_import)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers fuzz_listing fuzz_pcap_import fuzz_adapter_answers)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -20,6 +20,7 @@ for target in "${targets[@]}"; do
     fuzz_decode) ;;
     fuzz_platform_parsers) cp res/registry.reg "$corpus/seed-registry.reg" ;;
     fuzz_pcap_import) ;;  # the captures in fuzz/seeds
+    fuzz_adapter_answers) ;;  # the scripts in fuzz/seeds
     *)  # whole trace logs from the generator
       "$build/bin/tovik-sample-trace" "$corpus/seed-small.log" 3
       "$build/bin/tovik-sample-trace" "$corpus/seed-mixed.log" 40 ;;

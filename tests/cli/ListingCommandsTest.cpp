@@ -137,7 +137,7 @@ TEST_F(ListingCommandsTest, FileErrorsNameTheFileAndTheReason)
     const std::string directory = Path("logs.d");
     const std::string missing = Path("nowhere/out.txt");
     const struct {
-        std::vector<std::string_view> args;
+        std::vector<std::string> args;
         std::string err;
     } cases[] = {
         {{"list", directory}, "tovik: cannot open " + directory + ": Is a directory\n"},
@@ -149,7 +149,7 @@ TEST_F(ListingCommandsTest, FileErrorsNameTheFileAndTheReason)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
-        const RunResult result = RunCli(c.args);
+        const RunResult result = RunCli(std::vector<std::string_view>(c.args.begin(), c.args.end()));
         EXPECT_EQ(result.status, kExitFailure);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
