@@ -30,10 +30,11 @@ std::optional<analysis::TraceFilter> FilterFromArguments(const Arguments& argume
     return filter;
 }
 
-std::vector<bool> SelectRecords(std::FILE* file, tracefile::ReaderKind kind, const analysis::TraceFilter& filter)
+std::vector<bool> SelectRecords(std::span<const std::uint8_t> log, tracefile::ReaderKind kind,
+                                const analysis::TraceFilter& filter)
 {
     std::vector<bool> selected;
-    tracefile::TraceLogReader reader(file, kind);
+    tracefile::TraceLogReader reader(log, kind);
     reader.SetReporting(false);
     analysis::TraceAnalysis analysis;
     if (reader.HasBuffer() && reader.ReadFileHeader()) {
@@ -44,7 +45,6 @@ std::vector<bool> SelectRecords(std::FILE* file, tracefile::ReaderKind kind, con
             selected.push_back(filter.Matches(*record, index, &analysis));
         }
     }
-    std::fseek(file, 0, SEEK_SET);
     return selected;
 }
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tovik::cli {
@@ -24,9 +26,9 @@ inline constexpr OptionSpec kFilterOption{"--filter", true};
 std::optional<analysis::TraceFilter> FilterFromArguments(const Arguments& arguments, const CommandIo& io,
                                                          std::string_view who, const char* usage, int& status);
 
-// Reads the records of file (from its start) as a reader of that kind reads them and says of each
-// whether the filter takes it; the file is at its start again afterwards. Stops at the first
-// record the reader refuses (the listing that follows reports it).
-std::vector<bool> SelectRecords(std::FILE* file, tracefile::ReaderKind kind, const analysis::TraceFilter& filter);
+// Reads the records of a whole log in memory as a reader of that kind reads them and says of each
+// whether the filter takes it. Stops at the first record the reader refuses.
+std::vector<bool> SelectRecords(std::span<const std::uint8_t> log, tracefile::ReaderKind kind,
+                                const analysis::TraceFilter& filter);
 
 }  // namespace tovik::cli

@@ -134,8 +134,9 @@ bool ReadWholeTraceLog(std::span<const std::string_view> args, std::string_view 
     if (!file || !ReadWholeTraceLog(file.get(), path, log.bytes, log.checked, io))
         return false;
     if (!filter->PassesEverything()) {
-        std::rewind(file.get());
-        log.selected = SelectRecords(file.get(), kind, *filter);
+        // From the bytes that were checked: a pipe is read once, and a growing log is listed as it
+        // was when it was read.
+        log.selected = SelectRecords(log.bytes.Bytes(), kind, *filter);
         log.selection = [&selected = log.selected](std::size_t position) {
             return position < selected.size() && selected[position];
         };

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tovik::clitest {
@@ -22,8 +23,10 @@ constexpr int kPollMs = 20;
 
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void StartChild(const ProcessOptions& options, const std::vector<char*>& argv, int outFd, int errFd,
-                             const char* terminal)
+                             const char* terminal, int inFd)
 {
+    if (inFd >= 0)
+        ::dup2(inFd, STDIN_FILENO);
     if (terminal) {
         ::setsid();
         outFd = ::open(terminal, O_RDWR);
@@ -112,9 +115,25 @@ ProcessResult RunTovikProcess(const ProcessOptions& options)
 
     ::setenv("TOVIK_REGISTRY", options.registry.c_str(), 1);
     ::setenv("TOVIK_TEST_TIMEOUT_SCALE", std::to_string(options.timeoutScale).c_str(), 1);
+    int inPipe[2] = {-1, -1};
+    if (options.input && ::pipe2(inPipe, O_CLOEXEC) != 0)
+        return result;
     const pid_t child = ::fork();
     if (child == 0)
-        StartChild(options, argv, outPipe[1], errPipe[1], terminal);
+        StartChild(options, argv, outPipe[1], errPipe[1], terminal, inPipe[0]);
+    std::thread feeder;
+    if (options.input) {
+        ::close(inPipe[0]);
+        feeder = std::thread([fd = inPipe[1], &bytes = *options.input] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+                if (put <= 0)
+                    break;
+                at += static_cast<std::size_t>(put);
+            }
+            ::close(fd);
+        });
+    }
     ::unsetenv("TOVIK_REGISTRY");
     ::unsetenv("TOVIK_TEST_TIMEOUT_SCALE");
     if (outPipe[1] >= 0)
@@ -172,6 +191,8 @@ ProcessResult RunTovikProcess(const ProcessOptions& options)
     }
     if (!ended)
         ::waitpid(child, &status, 0);
+    if (feeder.joinable())
+        feeder.join();
     if (master >= 0)
         ::close(master);
     ::close(errFd);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ProcessOptions {
     int stopSignal = 0;
     // No file the process writes may grow beyond this many bytes (a full disk); 0: no limit.
     unsigned long fileSizeLimit = 0;
+    // Standard input: a pipe these bytes are written into (then closed); without them, the test's.
+    std::optional<std::string> input;
 };
 
 struct ProcessResult {

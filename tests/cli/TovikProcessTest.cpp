@@ -12,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace tovik::clitest {
@@ -270,6 +272,55 @@ TEST_F(TovikProcess, AnAdapterThatCannotBeOpenedIsSaidAtOnce)
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.err.find("Registry file " + registry + " cannot be read"), std::string::npos) << run.err;
     }
+}
+
+// A log read from a pipe or a FIFO lists as the file does, --filter included: it is read once,
+// and what is listed is what was checked. A log whose last record is still being written breaks a
+// rule like any other and prints nothing.
+TEST_F(TovikProcess, ListingsReadTheirLogOnce)
+{
+    const ProcessResult simulated = Run({"simulate", "--seconds", "30", "line.log"});
+    ASSERT_EQ(simulated.exitStatus, 0) << simulated.err;
+    const std::string log = test::ReadFileText(m_dir.File("line.log"));
+    ASSERT_EQ(::mkfifo(Path("line.fifo").c_str(), 0600), 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"decode"}, {"list", "--filter", "frame=I"}, {"decode", "--filter", "frame=I"}}) {
+        std::vector<std::string> fromFile = command;
+        fromFile.push_back("line.log");
+        const ProcessResult expected = Run(fromFile);
+        ASSERT_EQ(expected.exitStatus, 0) << expected.err;
+        ASSERT_GT(expected.out.size(), 1000u);
+
+        std::vector<std::string> fromPipe = command;
+        fromPipe.push_back("/dev/stdin");
+        ProcessOptions piped;
+        piped.input = log;
+        const ProcessResult pipe = Run(fromPipe, {}, piped);
+        EXPECT_EQ(pipe.exitStatus, 0) << pipe.err;
+        EXPECT_EQ(pipe.out, expected.out) << fromFile[fromFile.size() - 2];
+
+        std::vector<std::string> fromFifo = command;
+        fromFifo.push_back("line.fifo");
+        std::thread writer([&] {
+            std::FILE* fifo = std::fopen(Path("line.fifo").c_str(), "wb");
+            if (fifo) {
+                std::fwrite(log.data(), 1, log.size(), fifo);
+                std::fclose(fifo);
+            }
+        });
+        const ProcessResult fifo = Run(fromFifo);
+        writer.join();
+        EXPECT_EQ(fifo.exitStatus, 0) << fifo.err;
+        EXPECT_EQ(fifo.out, expected.out);
+    }
+
+    // Cut inside its last record, as a running capture's file may be.
+    ProcessOptions growing;
+    growing.input = log.substr(0, log.size() - 5);
+    const ProcessResult cut = Run({"list", "/dev/stdin"}, {}, growing);
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(cut.err, "tovik: Could not read data portion of record!\n");
 }
 
 }  // namespace
