@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 TOVIK_WITH_FUZZ=1 scripts/setup.sh
 seconds=${1:-600}; shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers fuzz_listing fuzz_pcap_import fuzz_adapter_answers)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_decode fuzz_tracelog fuzz_platform_parsers fuzz_listing fuzz_pcap_import fuzz_adapter_answers fuzz_capture_growth)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -21,6 +21,12 @@ for target in "${targets[@]}"; do
     fuzz_platform_parsers) cp res/registry.reg "$corpus/seed-registry.reg" ;;
     fuzz_pcap_import) ;;  # the captures in fuzz/seeds
     fuzz_adapter_answers) ;;  # the scripts in fuzz/seeds
+    fuzz_capture_growth)  # a seed byte, then the records of generated logs without their header
+      for n in 3 40; do
+        "$build/bin/tovik-sample-trace" "$corpus/whole.log" "$n"
+        { printf '\x07'; tail -c +53 "$corpus/whole.log"; } > "$corpus/seed-records-$n"
+      done
+      rm -f "$corpus/whole.log" ;;
     *)  # whole trace logs from the generator
       "$build/bin/tovik-sample-trace" "$corpus/seed-small.log" 3
       "$build/bin/tovik-sample-trace" "$corpus/seed-mixed.log" 40 ;;
