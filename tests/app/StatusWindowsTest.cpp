@@ -220,6 +220,38 @@ TEST_F(StatusWindowsTest, CardStatisticsTogglesOneMaximisedFormThatResetsAndRefr
     EXPECT_TRUE(answerer.boxTexts.empty());
 }
 
+class StatisticsWithOneLink : public StatusWindowsTest {
+protected:
+    StatisticsWithOneLink()
+        : StatusWindowsTest(FastConfig(driver::ScenarioKind::Calls),
+                            RegistryWithLine("\"Line0.SwitchStyle\"=dword:00000005\r\n"
+                                             "\"Line0.LogicalTerminals\"=dword:00000001\r\n"))
+    {
+    }
+};
+
+TEST_F(StatisticsWithOneLink, NeverAsksForLink2AndShowsItEmpty)
+{
+    connection::CTovikMonDoc* document = OpenAdapterFromMenu();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetLinks(), 1u);
+    const int lineReads = Count(protocol::kOpLineGetStatistics);
+    const int linkReads = Count(protocol::kOpLinkGetStatistics);
+    const int linkZeroings = Count(protocol::kOpLinkZeroStatistics);
+    ChooseMenuItem("&View", kCmdCardStatistics);
+    app::CStatsForm* form = StatsForm();
+    ASSERT_NE(form, nullptr);
+    // Two readings (the reset's and the first update's), one link each; one link zeroed.
+    EXPECT_EQ(Count(protocol::kOpLineGetStatistics) - lineReads, 2);
+    EXPECT_EQ(Count(protocol::kOpLinkGetStatistics) - linkReads, 2);
+    EXPECT_EQ(Count(protocol::kOpLinkZeroStatistics) - linkZeroings, 1);
+    EXPECT_FALSE(form->Field(1014)->text().isEmpty());
+    EXPECT_EQ(form->Field(1027)->text(), "");
+    EXPECT_EQ(form->Field(1028)->text(), "0: 0: 0");
+    for (int id = 1029; id <= 1039; ++id)
+        EXPECT_EQ(form->Field(id)->text(), "0") << id;
+}
+
 TEST_F(StatusWindowsTest, CardStatisticsWithoutAnAdapterWindowFails)
 {
     Action(kCmdCardStatistics)->trigger();
