@@ -16,6 +16,8 @@
 #include "driver/FennTavDriver.h"
 #include "views/CTraceChildFrame.h"
 
+#include <QFile>
+#include <QMetaObject>
 #include <QPointer>
 
 namespace tovik::app {
@@ -51,10 +53,10 @@ void CTovikMonApp::RegisterCommands()
     AddCommandHandler(kCmdFileNew, [this] { OnFileNew(); });
 }
 
-bool CTovikMonApp::InitInstance()
+bool CTovikMonApp::InitInstance(const QStringList& filesToOpen)
 {
-    // A later copy only asks the first to come to the front.
-    if (m_instance.ClaimInstance() != SingleInstance::Claim::First)
+    // A later copy only hands its files to the first and asks it to come to the front.
+    if (m_instance.ClaimInstance(filesToOpen) != SingleInstance::Claim::First)
         return false;
     m_bClassRegistered = true;
 
@@ -72,7 +74,12 @@ bool CTovikMonApp::InitInstance()
     m_mainFrame->SetCloseAllDocuments([this] { CloseAllDocuments(); });
     QObject::connect(&m_instance, &SingleInstance::activationRequested, m_mainFrame.get(),
                      [this] { m_mainFrame->BringToFront(); });
+    QObject::connect(&m_instance, &SingleInstance::openRequested, m_mainFrame.get(),
+                     [this](const QString& path) { OpenLogFile(path); }, Qt::QueuedConnection);
     m_mainFrame->show();
+    // The command line's files open once the event loop runs, as if chosen from the menu.
+    for (const QString& path : filesToOpen)
+        QMetaObject::invokeMethod(m_mainFrame.get(), [this, path] { OpenLogFile(path); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -148,6 +155,11 @@ void CTovikMonApp::OnOpenLogFile()
         AskOpenFile(m_mainFrame.get(), kLogFileDefaultExtension, kLogFileInitialName, kLogFileFilter);
     if (path)
         m_pLogTemplate->OpenDocumentFile(*path);
+}
+
+void CTovikMonApp::OpenLogFile(const QString& path)
+{
+    m_pLogTemplate->OpenDocumentFile(QFile::encodeName(path).toStdString());
 }
 
 void CTovikMonApp::OnOpenAdapter()

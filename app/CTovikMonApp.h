@@ -3,7 +3,8 @@
 // adapter statistics window, log window, in that order: Open Adapter uses the first), the main
 // frame, and the commands that need no document: About, Open Adapter, Open Log File and New.
 //
-// Start-up opens nothing and ignores the command line. Exit closes whatever documents are still
+// Start-up opens the trace logs named on the command line as log documents, or hands them to the
+// copy that runs already. Exit closes whatever documents are still
 // open before any window is destroyed, then lets the next copy of the program be the first.
 
 #include "app/QtAdapterUi.h"
@@ -14,6 +15,7 @@
 #include "docview/DocTemplate.h"
 
 #include <QString>
+#include <QStringList>
 
 class QMdiSubWindow;
 
@@ -38,9 +40,10 @@ public:
     explicit CTovikMonApp(Options options);
     ~CTovikMonApp() override;
 
-    // Start-up. False when this copy is to exit at once: another copy runs (and was brought to the
-    // front) or the main frame cannot be made.
-    bool InitInstance();
+    // Start-up, opening filesToOpen (absolute paths of trace logs) once the event loop runs. False
+    // when this copy is to exit at once: another copy runs (and was handed the files and brought
+    // to the front) or the main frame cannot be made.
+    bool InitInstance(const QStringList& filesToOpen = {});
     // The exit step; safe to call twice.
     void ExitInstance();
 
@@ -55,6 +58,8 @@ public:
     void OnOpenLogFile();
     void OnOpenAdapter();
     void OnFileNew();
+    // Opens the trace log at path as a log document, as File > Open Log File does.
+    void OpenLogFile(const QString& path);
 
     docview::DocTemplate* m_pStatsTemplate = nullptr;
     docview::DocTemplate* m_pLogTemplate = nullptr;

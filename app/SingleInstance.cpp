@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QFile>
 
 namespace tovik::app {
 namespace {
@@ -13,7 +14,10 @@ namespace {
 // Test-only: the instance name, so that test runs do not meet each other or a running program.
 constexpr char kInstanceNameVariable[] = "TOVIK_INSTANCE_NAME";
 
+// One request a line: "open PATH" (PATH percent-encoded, so that any byte of a file name passes),
+// then "activate".
 constexpr QByteArrayView kActivateRequest = "activate\n";
+constexpr QByteArrayView kOpenRequest = "open ";
 // The first copy may be between taking the lock and listening: a later copy tries a little while.
 constexpr int kConnectAttempts = 20;
 constexpr int kConnectWaitMs = 100;
@@ -52,7 +56,7 @@ QString SingleInstance::SocketPath() const
     return RuntimeDirectory() + QLatin1Char('/') + m_name;
 }
 
-SingleInstance::Claim SingleInstance::ClaimInstance()
+SingleInstance::Claim SingleInstance::ClaimInstance(const QStringList& filesToOpen)
 {
     auto lock = std::make_unique<QLockFile>(LockPath());
     // Only a lock whose owner has gone is stale, however old it is.
@@ -60,7 +64,7 @@ SingleInstance::Claim SingleInstance::ClaimInstance()
     if (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError)
             return Claim::Failed;
-        return TellFirstCopy() ? Claim::Another : Claim::Failed;
+        return TellFirstCopy(filesToOpen) ? Claim::Another : Claim::Failed;
     }
     m_lock = std::move(lock);
     // A socket left by a copy that was killed would refuse the listen.
@@ -93,13 +97,17 @@ bool SingleInstance::IsListening() const
     return m_server && m_server->isListening();
 }
 
-bool SingleInstance::TellFirstCopy() const
+bool SingleInstance::TellFirstCopy(const QStringList& filesToOpen) const
 {
+    QByteArray requests;
+    for (const QString& path : filesToOpen)
+        requests += kOpenRequest.toByteArray() + QFile::encodeName(path).toPercentEncoding("/") + '\n';
+    requests += kActivateRequest.toByteArray();
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(SocketPath());
         if (socket.waitForConnected(kConnectWaitMs)) {
-            socket.write(kActivateRequest.data(), kActivateRequest.size());
+            socket.write(requests);
             const bool written = socket.waitForBytesWritten(kWriteWaitMs);
             socket.disconnectFromServer();
             return written;
@@ -114,9 +122,18 @@ void SingleInstance::OnNewConnection()
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            // All lines are read before any signal: a receiver may run an event loop, in which the
+            // socket can go.
+            QList<QByteArray> lines;
             while (socket->canReadLine())
-                if (socket->readLine() == kActivateRequest)
+                lines << socket->readLine();
+            for (const QByteArray& line : lines) {
+                if (line == kActivateRequest)
                     emit activationRequested();
+                else if (line.startsWith(kOpenRequest) && line.endsWith('\n'))
+                    emit openRequested(
+                        QFile::decodeName(QByteArray::fromPercentEncoding(line.sliced(kOpenRequest.size()).chopped(1))));
+            }
         });
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One copy of the program per user. A lock file in the user's runtime directory decides which copy
 // is the first: that one clears a socket left by a copy that was killed and listens on it; any
-// later copy connects, asks the first to come to the front and exits without a window.
+// later copy connects, hands over the files it was asked to open, asks the first to come to the
+// front and exits without a window.
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,7 +29,8 @@ public:
     explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    Claim ClaimInstance();
+    // filesToOpen: absolute paths a later copy hands to the first (openRequested there).
+    Claim ClaimInstance(const QStringList& filesToOpen = {});
     // Stops listening and lets go of the lock (the exit step); ClaimInstance may be called again.
     void Release();
     bool IsListening() const;
@@ -40,9 +43,11 @@ public:
 signals:
     // A later copy asked this one to come to the front.
     void activationRequested();
+    // A later copy was asked to open the file at path (absolute); comes before activationRequested.
+    void openRequested(const QString& path);
 
 private:
-    bool TellFirstCopy() const;
+    bool TellFirstCopy(const QStringList& filesToOpen) const;
     void OnNewConnection();
 
     QString m_name;

@@ -1,4 +1,5 @@
-// TOVIKMON: the desktop program. It opens nothing by itself and ignores its command line.
+// TOVIKMON: the desktop program. It opens the trace logs named on its command line (after Qt has
+// taken its own options), or hands them to the copy that runs already.
 
 #include "app/AppStrings.h"
 #include "app/AppSetup.h"
@@ -6,6 +7,22 @@
 #include "app/SingleInstance.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Absolute, since a copy that runs already has its own current folder.
+QStringList FilesFromCommandLine()
+{
+    QStringList files;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files << QFileInfo(arguments[i]).absoluteFilePath();
+    return files;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,7 +31,7 @@ int main(int argc, char** argv)
 
     tovik::app::CTovikMonApp theApp(
         {tovik::app::SingleInstance::NameFromEnvironment(QString::fromLatin1(tovik::app::kMainWindowClassName)), {}});
-    if (!theApp.InitInstance())
+    if (!theApp.InitInstance(FilesFromCommandLine()))
         return 0;
     const int result = QApplication::exec();
     theApp.ExitInstance();

@@ -1,5 +1,6 @@
 // One copy per user: a second program started while a first runs exits without a window and
-// brings the first to the front; a lock and socket left by a killed first copy do not stop the next.
+// brings the first to the front, handing over the trace logs named on its command line; a lock and
+// socket left by a killed first copy do not stop the next.
 
 #include "tests/app/AppTestSupport.h"
 
@@ -21,14 +22,14 @@ constexpr int kProgramPatienceMs = 30000;
 // The program, started as a user would, under the instance name of the test.
 class Program {
 public:
-    explicit Program(const QString& instanceName)
+    explicit Program(const QString& instanceName, const QStringList& arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TOVIK_INSTANCE_NAME"), instanceName);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(TOVIKMON_PROGRAM), {});
+        m_process.start(QStringLiteral(TOVIKMON_PROGRAM), arguments);
     }
     ~Program()
     {
@@ -84,6 +85,43 @@ TEST_F(SingleInstanceTest, SecondCopyExitsAndBringsTheFirstToTheFrontWithItsModa
     EXPECT_EQ(asked.count(), 1);
     EXPECT_TRUE(restoredWhileModal);
     EXPECT_TRUE(Main().isVisible());
+}
+
+// The sample trace log of the source tree.
+QString SampleLog()
+{
+    const char* source = std::getenv("TOVIK_SOURCE_DIR");
+    return QString::fromLocal8Bit(source ? source : ".") + QStringLiteral("/res/sample-trace.log");
+}
+
+TEST_F(SingleInstanceTest, SecondCopyStartedWithATraceLogOpensItInTheFirst)
+{
+    QSignalSpy asked(&App().Instance(), &app::SingleInstance::activationRequested);
+    Program second(UniqueInstanceName("app"), {SampleLog()});
+    ASSERT_TRUE(second.Exited());
+    EXPECT_EQ(second.ExitCode(), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return App().m_pLogTemplate->GetDocuments().size() == 1; }, 10000));
+    EXPECT_EQ(App().m_pLogTemplate->GetDocuments().front()->GetPathName(), SampleLog().toStdString());
+    EXPECT_TRUE(WaitFor([&] { return asked.count() == 1; }, 10000));
+}
+
+TEST(SingleInstance, FileNamesPassUnchangedWhateverTheirBytes)
+{
+    const QString name = UniqueInstanceName("names");
+    app::SingleInstance first(name);
+    ASSERT_EQ(first.ClaimInstance(), app::SingleInstance::Claim::First);
+    QSignalSpy opened(&first, &app::SingleInstance::openRequested);
+    QSignalSpy asked(&first, &app::SingleInstance::activationRequested);
+
+    const QStringList files = {QStringLiteral("/logs/plain.log"), QStringLiteral("/logs/two\nlines %41 + space.log"),
+                               QStringLiteral("/logs/\u00e9t\u00e9/trace.log")};
+    app::SingleInstance second(name);
+    ASSERT_EQ(second.ClaimInstance(files), app::SingleInstance::Claim::Another);
+    ASSERT_TRUE(WaitFor([&] { return asked.count() == 1; }, 10000));
+    ASSERT_EQ(opened.count(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(opened.at(i).at(0).toString(), files[i]);
 }
 
 TEST(SingleInstance, AKilledFirstCopyLeavesNothingThatStopsTheNext)

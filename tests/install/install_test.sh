@@ -136,12 +136,16 @@ fi
 xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/$id.svg" 2>/dev/null ||
   ! command -v xmllint >/dev/null || fail "the icon is not well-formed SVG"
 
-# The desktop program starts offscreen from the installation and stays up; then it is stopped.
-QT_QPA_PLATFORM=offscreen TOVIK_INSTANCE_NAME=install-test-$$ "$prefix/bin/TOVIKMON" \
-  >"$work/tovikmon.txt" 2>&1 &
+# The desktop program starts offscreen from the installation with the sample log and stays up; a
+# second copy given the log hands it over and exits at once. Then the first is stopped.
+export QT_QPA_PLATFORM=offscreen TOVIK_INSTANCE_NAME=install-test-$$
+"$prefix/bin/TOVIKMON" "$prefix/share/tovikmon/sample-trace.log" >"$work/tovikmon.txt" 2>&1 &
 pid=$!
 sleep 2
 kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; fail "TOVIKMON exited early: $(cat "$work/tovikmon.txt")"; }
+(cd "$prefix/share/tovikmon" && timeout 20 "$prefix/bin/TOVIKMON" sample-trace.log) ||
+  fail "a second TOVIKMON did not hand over and exit: status $?"
+kill -0 "$pid" 2>/dev/null || fail "the first TOVIKMON exited when the second handed over"
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null || true
 echo "install_test: installed programs run from $prefix"
