@@ -50,6 +50,8 @@ install(FILES ${PROJECT_BINARY_DIR}/tavagent.pc DESTINATION ${CMAKE_INSTALL_LIBD
 
 install(FILES ${PROJECT_SOURCE_DIR}/res/registry.reg ${PROJECT_SOURCE_DIR}/res/sample-trace.log
         DESTINATION ${TOVIK_INSTALL_DATADIR})
+# The product files the information sheet reads its versions from (tovik-product-files made them).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/system DESTINATION ${TOVIK_INSTALL_DATADIR})
 
 if(TOVIK_DEBIAN_LAYOUT)
   install(FILES ${PROJECT_BINARY_DIR}/debian/tovik.1.gz ${PROJECT_BINARY_DIR}/debian/TOVIKMON.1.gz

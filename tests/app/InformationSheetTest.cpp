@@ -8,7 +8,7 @@
 #include "app/InformationDialog.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/CommandIds.h"
-#include "tests/support/VersionImage.h"
+#include "tools/VersionImage.h"
 #include "tests/views/ViewsTestSupport.h"
 
 #include <QDialogButtonBox>
@@ -24,6 +24,7 @@ namespace tovik::test {
 namespace {
 
 using namespace docview;
+using tools::PeImage;
 
 struct InformationCase {
     const char* name;

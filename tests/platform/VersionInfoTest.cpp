@@ -1,8 +1,9 @@
 #include "platform/VersionInfo.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/DataPaths.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/VersionImage.h"
+#include "tools/VersionImage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,14 @@
 namespace tovik::platform {
 namespace {
 
-using test::Bytes;
-using test::PeImage;
-using test::VersionBlock;
-using test::kPeOffset;
-using test::kSectionTable;
-using test::kResourceFile;
-using test::kDataEntry;
-using test::kVersionData;
+using tools::Bytes;
+using tools::PeImage;
+using tools::VersionBlock;
+using tools::kPeOffset;
+using tools::kSectionTable;
+using tools::kResourceFile;
+using tools::kDataEntry;
+using tools::kVersionData;
 
 std::string Query(const Bytes& info, const char* path)
 {
@@ -79,6 +80,33 @@ TEST(VersionInfo, ReadFromAFileNamedTheOriginalWay)
 
     EXPECT_EQ(GetFileVersionInfoSize(dir.Path().string() + "/fennisdn.dll", &error), 0u);
     EXPECT_EQ(error, kErrorFileNotFound);
+}
+
+// The product files that ship in the system folder (tools/ProductFilesMain.cpp wrote them), as the
+// information sheet reads them: a new installation shows their versions, not the placeholders.
+TEST(VersionInfo, TheShippedProductFilesCarryTheirVersions)
+{
+    struct Row {
+        const char* file;
+        const char* value;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"fennisdn.dll", "ProductVersion", "3.1.3.7"},
+        {"fennisdn.dll", "FileVersion", "1.28.4"},
+        {"drivers/fenntav.sys", "FileVersion", "2.4.11"},
+        {"drivers/fennline.sys", "FileVersion", "2.4.9"},
+    };
+    for (const Row& row : rows) {
+        const std::string path = detail::ShippedDataPath("system") + "/" + row.file;
+        ErrorCode error = 0;
+        const std::uint32_t size = GetFileVersionInfoSize(path, &error);
+        ASSERT_NE(size, 0u) << path << ": error " << error;
+        Bytes info(size);
+        ASSERT_TRUE(GetFileVersionInfo(path, size, info.data(), &error)) << path;
+        EXPECT_EQ(Query(info, (std::string("\\StringFileInfo\\040904b0\\") + row.value).c_str()), row.expected)
+            << row.file << " " << row.value;
+    }
 }
 
 TEST(VersionInfo, EveryTruncationFailsCleanly)

@@ -1,7 +1,7 @@
 #pragma once
-// Files with a version resource, as the tests need them: the version tree (VS_VERSIONINFO with one
-// US English, Unicode string block and a translation) and a PE32 image whose one section holds a
-// resource directory with that tree, which ends the file.
+// Files with a version resource, as the tests and the shipped product files need them: the
+// version tree (VS_VERSIONINFO with one US English, Unicode string block and a translation) and a
+// PE32 image whose one section holds a resource directory with that tree, which ends the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tovik::test {
+namespace tovik::tools {
 
 using Bytes = std::vector<std::uint8_t>;
 // The string block's values, key and text, in order.
@@ -30,4 +30,4 @@ VersionStrings DefaultVersionStrings();
 Bytes VersionBlock(const VersionStrings& strings = DefaultVersionStrings());
 Bytes PeImage(const VersionStrings& strings = DefaultVersionStrings());
 
-}  // namespace tovik::test
+}  // namespace tovik::tools

@@ -1,10 +1,10 @@
-#include "tests/support/VersionImage.h"
+#include "tools/VersionImage.h"
 
 #include "platform/ByteOrder.h"
 
 #include <cstring>
 
-namespace tovik::test {
+namespace tovik::tools {
 namespace {
 
 void Put16(Bytes& b, std::uint16_t v)
@@ -116,4 +116,4 @@ Bytes PeImage(const VersionStrings& strings)
     return image;
 }
 
-}  // namespace tovik::test
+}  // namespace tovik::tools
