@@ -27,6 +27,7 @@ constexpr auto kCommandStrings = std::to_array<CommandText>({
     {ids::kCmdDChannelTrace, "Show D-Channel Trace Messages"},
     {ids::kCmdAsciiTrace, "Show ASCII Trace Messages"},
     {ids::kCmdLayer1Trace, "Show Layer1 Trace Messages"},
+    {ids::kCmdExportPcap, "Export the window's D-channel frames as a pcap capture for Wireshark"},
     {ids::kCmdFileNew, "Create a new document\nNew"},
     {ids::kCmdFileOpen, "Open an existing document\nOpen"},
     {ids::kCmdFileSave, "Save the active Trace file\nSave"},

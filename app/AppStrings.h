@@ -26,7 +26,19 @@ inline constexpr unsigned kLogResource = 134;
 // The Open Log File dialog.
 inline constexpr std::string_view kLogFileDefaultExtension = "txt";
 inline constexpr std::string_view kLogFileInitialName = "trace.txt";
-inline constexpr std::string_view kLogFileFilter = "ASCII Text files (*.txt)|*.txt|Binary files (*.log)|*.log||";
+inline constexpr std::string_view kLogFileFilter =
+    "ASCII Text files (*.txt)|*.txt|Binary files (*.log)|*.log|pcap captures (*.pcap *.pcapng)|*.pcap;*.pcapng||";
+
+// Wireshark's captures (our own texts). Formats are for the bounded formatter.
+inline constexpr std::string_view kExportPcapFilter = "pcap captures (*.pcap)|*.pcap||";
+inline constexpr std::string_view kExportPcapExtension = "pcap";
+inline constexpr char kExportedPcapFormat[] =
+    "%llu packets written to %s.\n%llu records left out (ASCII, hex, layer 1 and B-channel records are no packets).";
+inline constexpr char kExportPcapFailedFormat[] = "Nothing was exported: %s";
+inline constexpr std::string_view kNoCaptureFileText = "This window has no capture file to export.";
+inline constexpr char kTemporaryLogFailedFormat[] = "%s cannot be opened: no temporary trace log can be created for it";
+inline constexpr char kImportNotesFormat[] = "Some packets of %s were left out:\n";
+inline constexpr char kMoreImportNotesFormat[] = "... and %llu more";
 
 // The New command's dialog.
 inline constexpr std::string_view kNewDialogCaption = "New";

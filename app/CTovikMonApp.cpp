@@ -2,6 +2,7 @@
 
 #include "app/AppStrings.h"
 #include "app/CAboutDlg.h"
+#include "app/CaptureFiles.h"
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/CStatsForm.h"
@@ -15,10 +16,15 @@
 #include "docview/Document.h"
 #include "driver/FennTavDriver.h"
 #include "views/CTraceChildFrame.h"
+#include "views/MdiChildFrame.h"
 
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace tovik::app {
 namespace {
@@ -51,6 +57,8 @@ void CTovikMonApp::RegisterCommands()
     AddCommandHandler(kCmdOpenTraceFile, [this] { OnOpenLogFile(); });
     AddCommandHandler(kCmdFileOpen, [this] { OnOpenAdapter(); });
     AddCommandHandler(kCmdFileNew, [this] { OnFileNew(); });
+    AddCommandHandler(kCmdExportPcap, [this] { OnExportPcap(); });
+    AddUpdateHandler(kCmdExportPcap, [this](CommandUpdate& update) { update.Enable(ActiveDocument() != nullptr); });
 }
 
 bool CTovikMonApp::InitInstance(const QStringList& filesToOpen)
@@ -96,7 +104,9 @@ void CTovikMonApp::CreateTemplates()
         return document;
     };
     auto logDocument = [this]() -> std::unique_ptr<Document> {
-        return std::make_unique<connection::CTovikLogDoc>(*m_logUi);
+        auto document = std::make_unique<CCaptureLogDoc>(*m_logUi);
+        document->OwnTemporaryLog(std::exchange(m_pendingTemporaryLog, {}));
+        return document;
     };
 
     m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
@@ -153,8 +163,41 @@ void CTovikMonApp::OnOpenLogFile()
 {
     const std::optional<std::string> path =
         AskOpenFile(m_mainFrame.get(), kLogFileDefaultExtension, kLogFileInitialName, kLogFileFilter);
-    if (path)
+    if (!path)
+        return;
+    if (!IsCaptureFile(*path)) {
         m_pLogTemplate->OpenDocumentFile(*path);
+        return;
+    }
+    OpenCaptureFile(*path);
+}
+
+void CTovikMonApp::OpenCaptureFile(const std::string& capturePath)
+{
+    const std::optional<std::string> logPath = ImportCaptureForOpening(m_mainFrame.get(), capturePath);
+    if (!logPath)
+        return;
+    // The document made for it owns the temporary log from here on and removes it when it goes.
+    m_pendingTemporaryLog = *logPath;
+    Document* document = m_pLogTemplate->OpenDocumentFile(*logPath);
+    if (!m_pendingTemporaryLog.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(std::exchange(m_pendingTemporaryLog, {}), ignored);
+    }
+    if (document)
+        document->SetTitle(std::filesystem::path(capturePath).filename().string());
+}
+
+Document* CTovikMonApp::ActiveDocument() const
+{
+    views::MdiChildFrame* frame = m_mainFrame ? m_mainFrame->CurrentFrame() : nullptr;
+    return frame ? frame->GetActiveDocument() : nullptr;
+}
+
+void CTovikMonApp::OnExportPcap()
+{
+    if (Document* document = ActiveDocument())
+        ExportDocumentToPcap(m_mainFrame.get(), *document);
 }
 
 void CTovikMonApp::OpenLogFile(const QString& path)

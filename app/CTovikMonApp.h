@@ -2,6 +2,7 @@
 // The application: one copy per user, the three kinds of document window (adapter trace window,
 // adapter statistics window, log window, in that order: Open Adapter uses the first), the main
 // frame, and the commands that need no document: About, Open Adapter, Open Log File and New.
+// Open Log File opens pcap and pcapng captures too; Export to pcap works on the current window.
 //
 // Start-up opens the trace logs named on the command line as log documents, or hands them to the
 // copy that runs already. Exit closes whatever documents are still
@@ -60,6 +61,8 @@ public:
     void OnFileNew();
     // Opens the trace log at path as a log document, as File > Open Log File does.
     void OpenLogFile(const QString& path);
+    // Export to pcap, from the current trace or log window.
+    void OnExportPcap();
 
     docview::DocTemplate* m_pStatsTemplate = nullptr;
     docview::DocTemplate* m_pLogTemplate = nullptr;
@@ -68,6 +71,10 @@ public:
 private:
     void RegisterCommands();
     void CreateTemplates();
+    // A pcap or pcapng capture opened as a log document of its own name, through a temporary log.
+    void OpenCaptureFile(const std::string& capturePath);
+    // The current document window's document, or null.
+    docview::Document* ActiveDocument() const;
     // The statistics window: a CChildFrame with the statistics form of document.
     QMdiSubWindow* MakeStatisticsFrame(docview::Document& document);
 
@@ -81,6 +88,7 @@ private:
     std::unique_ptr<QtLogUi> m_logUi;
     std::vector<std::unique_ptr<TemplateFrames>> m_frames;
     std::vector<std::unique_ptr<docview::DocTemplate>> m_templates;
+    std::string m_pendingTemporaryLog;  // the imported log the next log document is to own
 };
 
 }  // namespace tovik::app

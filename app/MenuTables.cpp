@@ -10,6 +10,7 @@ using namespace docview;
 
 constexpr std::string_view kOpenAdapterText = "&Open Adapter...\tCtrl+O";
 constexpr std::string_view kAboutText = "&About TovikMon...";
+constexpr std::string_view kExportPcapText = "Export to pcap...";
 
 constexpr auto kMainFile = std::to_array<MenuItem>({
     {kCmdFileOpen, kOpenAdapterText},
@@ -19,6 +20,7 @@ constexpr auto kAdapterFile = std::to_array<MenuItem>({
     {kCmdFileOpen, kOpenAdapterText},
     {kCmdOpenTraceFile, "Open &Trace File\tCtrl+T"},
     {kCmdFileSave, "&Save Trace File"},
+    {kCmdExportPcap, kExportPcapText},
     {0, {}},
     {kCmdSaveDiagnostics, "Save &Diagnostics..."},
 });
@@ -26,6 +28,7 @@ constexpr auto kLogFile = std::to_array<MenuItem>({
     {kCmdFileOpen, kOpenAdapterText},
     {kCmdOpenTraceFile, "Open &Log File..."},
     {kCmdFileSave, "&Save Log File\tCtrl+S"},
+    {kCmdExportPcap, kExportPcapText},
 });
 
 constexpr MenuItem kToolbarItem{kCmdViewToolbar, "&Toolbar"};
@@ -108,7 +111,7 @@ constexpr auto kAllCommands = std::to_array<CommandId>({
     kCmdFilePrint, kCmdEditUndo, kCmdEditCut, kCmdEditCopy, kCmdEditPaste, kCmdViewToolbar, kCmdViewStatusBar,
     kCmdCardStatus, kCmdCardStatistics, kCmdInformation, kCmdDChannelTrace, kCmdAsciiTrace, kCmdLayer1Trace,
     kCmdWindowNew, kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdAppAbout, kCmdNextPane,
-    kCmdPrevPane,
+    kCmdPrevPane, kCmdExportPcap,
 });
 
 }  // namespace

@@ -6,14 +6,22 @@
 #include "protocol/TavProtocol.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/views/ViewsTestSupport.h"
+#include "views/CTovikMonListView.h"
+#include "views/CTraceChildFrame.h"
 #include "views/MdiChildFrame.h"
+#include "views/TraceListModel.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,6 +32,59 @@ namespace tovik::test {
 QString UniqueInstanceName(const char* purpose)
 {
     return QStringLiteral("tovikmon-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(purpose));
+}
+
+std::function<void(QDialog&)> TypeIntoFileDialog(const QString& name, const QString& filter,
+                                                 std::vector<SeenDialog>* seen)
+{
+    return [name, filter, seen](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr) << "a file dialog";
+        auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* buttons = files->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(nameEdit && types && buttons) << "Qt's own dialog, not the desktop's";
+        if (seen)
+            seen->push_back({nameEdit->text(), types->currentText(), files->directory().absolutePath()});
+        if (!filter.isEmpty()) {
+            const int index = types->findText(filter);
+            ASSERT_GE(index, 0) << filter.toStdString();
+            types->setCurrentIndex(index);
+            types->activated(index);
+        }
+        // Typed with the focus in the name field, so the dialog takes the typed name, not a file
+        // it had selected before.
+        QApplication::setActiveWindow(files);
+        nameEdit->setFocus();
+        nameEdit->setText(name);
+        QAbstractButton* accept = buttons->button(QDialogButtonBox::Save);
+        if (!accept)
+            accept = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(accept, nullptr);
+        // The dialog reads its folder in the background and then selects its initial file, as
+        // happens while a user types; typed again, the name is what the dialog takes.
+        EXPECT_TRUE(WaitFor([&] {
+            if (!accept->isEnabled()) {
+                nameEdit->clear();
+                nameEdit->setText(name);
+            }
+            return accept->isEnabled();
+        }, 5000)) << name.toStdString();
+        accept->click();
+    };
+}
+
+std::vector<std::string> TraceRows(views::MdiChildFrame* frame)
+{
+    std::vector<std::string> rows;
+    auto* traceFrame = dynamic_cast<views::CTraceChildFrame*>(frame);
+    auto* document = traceFrame ? dynamic_cast<connection::TraceDocument*>(traceFrame->GetDocument()) : nullptr;
+    if (!document)
+        return rows;
+    const trace::CTraceBuffer& buffer = *document->GetTraceBuffer();
+    for (int i = 0; i < traceFrame->ListView()->Model().rowCount(); ++i)
+        rows.push_back(std::to_string(buffer.GetSequence(i)) + " " + buffer.GetKindTag(i) + " " + buffer.GetMessage(i));
+    return rows;
 }
 
 ModalAnswerer::ModalAnswerer()

@@ -22,7 +22,12 @@
 #include <gtest/gtest.h>
 
 class QAction;
+class QDialog;
 class QMenu;
+
+namespace tovik::views {
+class MdiChildFrame;
+}
 
 namespace tovik::test {
 
@@ -47,6 +52,21 @@ private:
     void Poll();
     QTimer m_timer;
 };
+
+// What a file dialog showed when it came up.
+struct SeenDialog {
+    QString fileName;
+    QString filter;
+    QString directory;
+};
+
+// Fills the real file dialog as a user does (the filter chosen in its combo box unless empty, the
+// name typed into its name field) and presses its Save or Open button.
+std::function<void(QDialog&)> TypeIntoFileDialog(const QString& name, const QString& filter,
+                                                 std::vector<SeenDialog>* seen = nullptr);
+
+// The rows of a trace window: sequence, kind and message of each; none for another window.
+std::vector<std::string> TraceRows(views::MdiChildFrame* frame);
 
 class AppFixture : public ::testing::Test {
 protected:

@@ -44,55 +44,6 @@ using namespace docview;
 const QString kTextFilterName = QStringLiteral("ASCII Text files (*.txt)");
 const QString kBinaryFilterName = QStringLiteral("Binary files (*.log)");
 
-// What a file dialog showed when it came up.
-struct SeenDialog {
-    QString fileName;
-    QString filter;
-    QString directory;
-};
-
-// Fills the real file dialog as a user does (the filter chosen in its combo box, the name typed
-// into its name field) and presses its Save or Open button.
-std::function<void(QDialog&)> TypeIntoFileDialog(const QString& name, const QString& filter,
-                                                 std::vector<SeenDialog>* seen = nullptr)
-{
-    return [name, filter, seen](QDialog& dialog) {
-        auto* files = qobject_cast<QFileDialog*>(&dialog);
-        ASSERT_NE(files, nullptr) << "a file dialog";
-        auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        auto* buttons = files->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        ASSERT_TRUE(nameEdit && types && buttons) << "Qt's own dialog, not the desktop's";
-        if (seen)
-            seen->push_back({nameEdit->text(), types->currentText(), files->directory().absolutePath()});
-        if (!filter.isEmpty()) {
-            const int index = types->findText(filter);
-            ASSERT_GE(index, 0) << filter.toStdString();
-            types->setCurrentIndex(index);
-            types->activated(index);
-        }
-        // Typed with the focus in the name field, so the dialog takes the typed name, not a file
-        // it had selected before.
-        QApplication::setActiveWindow(files);
-        nameEdit->setFocus();
-        nameEdit->setText(name);
-        QAbstractButton* accept = buttons->button(QDialogButtonBox::Save);
-        if (!accept)
-            accept = buttons->button(QDialogButtonBox::Open);
-        ASSERT_NE(accept, nullptr);
-        // The dialog reads its folder in the background and then selects its initial file, as
-        // happens while a user types; typed again, the name is what the dialog takes.
-        EXPECT_TRUE(WaitFor([&] {
-            if (!accept->isEnabled()) {
-                nameEdit->clear();
-                nameEdit->setText(name);
-            }
-            return accept->isEnabled();
-        }, 5000)) << name.toStdString();
-        accept->click();
-    };
-}
-
 std::function<void(QDialog&)> CancelFileDialog(std::vector<SeenDialog>* seen = nullptr)
 {
     return [seen](QDialog& dialog) {
@@ -137,20 +88,7 @@ protected:
         ProcessEvents();
     }
 
-    // The rows of the current trace window: sequence, kind and message of each.
-    std::vector<std::string> Rows()
-    {
-        std::vector<std::string> rows;
-        views::CTraceChildFrame* frame = TraceFrame();
-        auto* document = frame ? dynamic_cast<connection::TraceDocument*>(frame->GetDocument()) : nullptr;
-        if (!document)
-            return rows;
-        const trace::CTraceBuffer& buffer = *document->GetTraceBuffer();
-        for (int i = 0; i < frame->ListView()->Model().rowCount(); ++i)
-            rows.push_back(std::to_string(buffer.GetSequence(i)) + " " + buffer.GetKindTag(i) + " " +
-                           buffer.GetMessage(i));
-        return rows;
-    }
+    std::vector<std::string> Rows() { return TraceRows(TraceFrame()); }
 
     void SaveScreenshot(QWidget& widget, const char* name)
     {

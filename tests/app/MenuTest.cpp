@@ -99,6 +99,7 @@ TEST_F(MenuTest, AdapterWindowShowsMenu129AndTraceChecksFollowTheDocument)
         {kCmdFileOpen, "&Open Adapter...\tCtrl+O", true, false},
         {kCmdOpenTraceFile, "Open &Trace File\tCtrl+T", true, false},
         {kCmdFileSave, "&Save Trace File", true, false},
+        {kCmdExportPcap, "Export to pcap...", true, false},
         {kCmdSaveDiagnostics, "Save &Diagnostics...", true, false},
         {kCmdViewToolbar, "&Toolbar", true, true},
         {kCmdViewStatusBar, "&Status Bar", true, true},
