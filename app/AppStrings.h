@@ -35,6 +35,8 @@ inline constexpr std::string_view kExportPcapExtension = "pcap";
 inline constexpr char kExportedPcapFormat[] =
     "%llu packets written to %s.\n%llu records left out (ASCII, hex, layer 1 and B-channel records are no packets).";
 inline constexpr char kExportPcapFailedFormat[] = "Nothing was exported: %s";
+inline constexpr std::string_view kCaptureStillWrittenText =
+    "\nThe trace may still be writing the capture file's last record: stop the trace and export again.";
 inline constexpr std::string_view kNoCaptureFileText = "This window has no capture file to export.";
 inline constexpr char kTemporaryLogFailedFormat[] = "%s cannot be opened: no temporary trace log can be created for it";
 inline constexpr char kImportNotesFormat[] = "Some packets of %s were left out:\n";

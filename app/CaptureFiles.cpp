@@ -41,10 +41,14 @@ std::string LogOfDocument(docview::Document& document)
     return document.GetPathName();
 }
 
-std::string ExportMessage(const interop::ExportResult& result, const std::string& pcapPath)
+std::string ExportMessage(const interop::ExportResult& result, const std::string& pcapPath, bool liveCapture)
 {
-    if (!result.ok)
-        return platform::FormatText(kExportPcapFailedFormat, result.error.c_str());
+    if (!result.ok) {
+        std::string text = platform::FormatText(kExportPcapFailedFormat, result.error.c_str());
+        if (liveCapture)
+            text += kCaptureStillWrittenText;
+        return text;
+    }
     return platform::FormatText(kExportedPcapFormat, static_cast<unsigned long long>(result.summary.packets),
                                 pcapPath.c_str(), static_cast<unsigned long long>(result.summary.LeftOut()));
 }
@@ -87,9 +91,11 @@ void ExportDocumentToPcap(QWidget* parent, docview::Document& document)
     const std::optional<connection::SaveFileChoice> choice = AskSaveFile(parent, dialog);
     if (!choice)
         return;
-    // A capture still being written may end in a half-written record; the export then refuses the
-    // log with the reader's own message, which the box shows.
-    ShowMessageBox(parent, ExportMessage(interop::ExportTraceLogToPcap(logPath, choice->path), choice->path));
+    // The complete records are exported; a capture still being written may end inside a record,
+    // and the export then refuses it with the reader's own message, which the box shows.
+    const bool liveCapture = dynamic_cast<connection::CTovikMonDoc*>(&document) != nullptr;
+    const interop::ExportResult result = interop::ExportTraceLogToPcap(logPath, choice->path);
+    ShowMessageBox(parent, ExportMessage(result, choice->path, liveCapture));
 }
 
 bool IsCaptureFile(const std::string& path)

@@ -163,12 +163,13 @@ TEST_F(CaptureFilesTest, ALogExportedToPcapOpensAgainWithTheSameRows)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].fileName, QStringLiteral("three.pcap"));
     EXPECT_EQ(seen[0].filter, QStringLiteral("pcap captures (*.pcap)"));
-    EXPECT_EQ(answerer.boxTexts,
-              std::vector<QString>{QString::fromStdString(platform::FormatText(app::kExportedPcapFormat, 2ull, pcapPath.c_str(), 1ull))});
+    const std::string told = platform::FormatText(app::kExportedPcapFormat, 2ull, pcapPath.c_str(), 1ull);
+    EXPECT_EQ(answerer.boxTexts, std::vector<QString>{QString::fromStdString(told)});
 
     const ReadCapture read = ReadWithLibpcap(pcapPath);
     EXPECT_EQ(read.linkType, interop::kLinkTypeLinuxLapd);
-    EXPECT_EQ(read.packets, (std::vector<Bytes>{LinuxLapdPacket(Side::Network, kSabme), LinuxLapdPacket(Side::Terminal, kUa)}));
+    EXPECT_EQ(read.packets,
+              (std::vector<Bytes>{LinuxLapdPacket(Side::Network, kSabme), LinuxLapdPacket(Side::Terminal, kUa)}));
 
     answerer.boxTexts.clear();
     OpenLogFile(pcapPath, kCaptureFilterName);
@@ -185,6 +186,29 @@ TEST_F(CaptureFilesTest, ALogExportedToPcapOpensAgainWithTheSameRows)
     ProcessEvents();
     EXPECT_TRUE(WaitFor([&] { return App().m_pLogTemplate->GetDocuments().size() == 1u; }));
     EXPECT_EQ(TemporaryLogs(), 0) << "the temporary log goes with its document";
+}
+
+// An adapter window's capture, its trace stopped: every D-channel record of the window is a packet.
+TEST_F(CaptureFilesTest, AnAdapterWindowExportsItsCaptureFile)
+{
+    ASSERT_NE(OpenAdapterFromMenu(), nullptr);
+    answerer.buttons = {QMessageBox::No};
+    ChooseMenuItem("&Trace", kCmdDChannelTrace);
+    ASSERT_TRUE(WaitFor([&] { return TraceRows(Current()).size() >= 3u; }));
+    ChooseMenuItem("&Trace", kCmdDChannelTrace);  // stopped: the file ends after a whole record
+    ProcessEvents();
+    answerer.boxTexts.clear();
+    Main().RefreshStates();
+    ASSERT_TRUE(Action(kCmdExportPcap)->isEnabled());
+    answerer.dialogs.push_back(TypeIntoFileDialog(QString::fromStdString(InDir("adapter.pcap")), QString()));
+    ChooseMenuItem("&File", kCmdExportPcap);
+    ProcessEvents();
+
+    const ReadCapture read = ReadWithLibpcap(InDir("adapter.pcap"));
+    ASSERT_GE(read.packets.size(), 3u);
+    const auto packets = static_cast<unsigned long long>(read.packets.size());
+    const std::string told = platform::FormatText(app::kExportedPcapFormat, packets, InDir("adapter.pcap").c_str(), 0ull);
+    EXPECT_EQ(answerer.boxTexts, std::vector<QString>{QString::fromStdString(told)});
 }
 
 // A LAPD capture carries no sides: its frames open as the adapter's (the user side), like those of

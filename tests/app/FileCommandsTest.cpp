@@ -50,7 +50,8 @@ protected:
 TEST_F(FileCommandsTest, OpenLogFileAndOpenTraceFileShowTheSameDialog)
 {
     const Seen fromMain = CancelOpenDialog(kCmdOpenLogFile);
-    EXPECT_EQ(fromMain.filters, (QStringList{"ASCII Text files (*.txt)", "Binary files (*.log)"}));
+    EXPECT_EQ(fromMain.filters, (QStringList{"ASCII Text files (*.txt)", "Binary files (*.log)",
+                                             "pcap captures (*.pcap *.pcapng)"}));
     EXPECT_EQ(fromMain.selectedFilter, "ASCII Text files (*.txt)");
     EXPECT_EQ(fromMain.fileName, "trace.txt");
     EXPECT_FALSE(fromMain.native);
