@@ -207,7 +207,8 @@ TEST_F(CaptureFilesTest, AnAdapterWindowExportsItsCaptureFile)
     const ReadCapture read = ReadWithLibpcap(InDir("adapter.pcap"));
     ASSERT_GE(read.packets.size(), 3u);
     const auto packets = static_cast<unsigned long long>(read.packets.size());
-    const std::string told = platform::FormatText(app::kExportedPcapFormat, packets, InDir("adapter.pcap").c_str(), 0ull);
+    const std::string path = InDir("adapter.pcap");
+    const std::string told = platform::FormatText(app::kExportedPcapFormat, packets, path.c_str(), 0ull);
     EXPECT_EQ(answerer.boxTexts, std::vector<QString>{QString::fromStdString(told)});
 }
 
