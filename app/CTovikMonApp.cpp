@@ -163,13 +163,16 @@ void CTovikMonApp::OnOpenLogFile()
 {
     const std::optional<std::string> path =
         AskOpenFile(m_mainFrame.get(), kLogFileDefaultExtension, kLogFileInitialName, kLogFileFilter);
-    if (!path)
-        return;
-    if (!IsCaptureFile(*path)) {
-        m_pLogTemplate->OpenDocumentFile(*path);
-        return;
-    }
-    OpenCaptureFile(*path);
+    if (path)
+        OpenLogPath(*path);
+}
+
+void CTovikMonApp::OpenLogPath(const std::string& path)
+{
+    if (IsCaptureFile(path))
+        OpenCaptureFile(path);
+    else
+        m_pLogTemplate->OpenDocumentFile(path);
 }
 
 void CTovikMonApp::OpenCaptureFile(const std::string& capturePath)
@@ -202,7 +205,7 @@ void CTovikMonApp::OnExportPcap()
 
 void CTovikMonApp::OpenLogFile(const QString& path)
 {
-    m_pLogTemplate->OpenDocumentFile(QFile::encodeName(path).toStdString());
+    OpenLogPath(QFile::encodeName(path).toStdString());
 }
 
 void CTovikMonApp::OnOpenAdapter()

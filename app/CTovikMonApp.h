@@ -71,6 +71,8 @@ public:
 private:
     void RegisterCommands();
     void CreateTemplates();
+    // A trace log, or a capture by its first bytes, opened as a log document.
+    void OpenLogPath(const std::string& path);
     // A pcap or pcapng capture opened as a log document of its own name, through a temporary log.
     void OpenCaptureFile(const std::string& capturePath);
     // The current document window's document, or null.
