@@ -159,6 +159,9 @@ void ProblemFinder::Layer1(int index, const RecordFacts& facts)
             Report(index, ProblemKind::Layer1Deactivated, FormatText(kLayer1DeactivatedText, unsigned{facts.line}));
         else
             Report(index, ProblemKind::Layer1Lost, FormatText(kLayer1LostText, unsigned{facts.line}));
+        // Without layer 1 the data links of the line are gone; setting them up again is no
+        // re-establishment.
+        ForgetLinks(facts.line, kAllTeis);
     }
     active = now ? 1 : 0;
 }
