@@ -76,15 +76,6 @@ FrameKind FrameKindByName(std::string_view frameType)
 
 namespace {
 
-void ReadAddress(std::string_view address, RecordFacts& facts)
-{
-    if (address.size() != kAddressLength)
-        return;
-    facts.sapi = static_cast<int>(ParseDecimal(address.substr(0, kAddressSapiDigits)));
-    facts.tei = static_cast<int>(ParseDecimal(address.substr(kAddressTeiBegin, kAddressTeiDigits)));
-    facts.command = address[kAddressLetter] == kCommandLetter;
-}
-
 // "ID_%s R:%.5u A:%.3d": the name after the prefix up to the blank, and Ai after the last colon.
 void ReadTeiMessage(std::string_view message, RecordFacts& facts)
 {
@@ -97,19 +88,6 @@ void ReadTeiMessage(std::string_view message, RecordFacts& facts)
     const std::size_t colon = rest.rfind(':');
     if (colon != std::string_view::npos)
         facts.teiAction = static_cast<int>(ParseDecimal(rest.substr(colon + 1)));
-}
-
-// "%c%.5ld": the flag letter and the value.
-void ReadCallRef(std::string_view callRef, RecordFacts& facts)
-{
-    if (callRef.size() < 2)
-        return;
-    const long value = ParseDecimal(callRef.substr(1));
-    if (value < 0)
-        return;
-    facts.callRefPresent = true;
-    facts.callRefFlag = callRef[0] == kCallRefFlagSetLetter;
-    facts.callRefValue = value;
 }
 
 void ReadMessage(std::string_view message, RecordFacts& facts)
@@ -129,9 +107,11 @@ void ReadMessage(std::string_view message, RecordFacts& facts)
 
 void ReadFrame(const CTraceRecord& record, RecordFacts& facts)
 {
-    const std::string_view source = record.TextView(SummaryText::Source);
-    facts.side = source == kSourceNetwork ? Side::Network : source == kSourceTerminal ? Side::Terminal : Side::None;
-    ReadAddress(record.TextView(SummaryText::Address), facts);
+    facts.side = SideOfSourceText(record.TextView(SummaryText::Source));
+    const AddressFacts address = ReadAddressText(record.TextView(SummaryText::Address));
+    facts.sapi = address.sapi;
+    facts.tei = address.tei;
+    facts.command = address.command;
     facts.frame = FrameKindByName(record.TextView(SummaryText::FrameType));
     facts.pollFinal = static_cast<int>(ParseDecimal(record.TextView(SummaryText::PollFinal)));
     facts.sendSeq = static_cast<int>(ParseDecimal(record.TextView(SummaryText::SendSeq)));
@@ -143,7 +123,10 @@ void ReadFrame(const CTraceRecord& record, RecordFacts& facts)
             ReadTeiMessage(message, facts);
         return;
     }
-    ReadCallRef(record.TextView(SummaryText::CallRef), facts);
+    const CallRefFacts callRef = ReadCallRefText(record.TextView(SummaryText::CallRef));
+    facts.callRefPresent = callRef.present;
+    facts.callRefFlag = callRef.flag;
+    facts.callRefValue = callRef.value;
     ReadMessage(message, facts);
 }
 
@@ -175,6 +158,37 @@ std::string_view SideText(Side side)
     case Side::None: break;
     }
     return {};
+}
+
+AddressFacts ReadAddressText(std::string_view address)
+{
+    AddressFacts facts;
+    if (address.size() != kAddressLength)
+        return facts;
+    facts.sapi = static_cast<int>(ParseDecimal(address.substr(0, kAddressSapiDigits)));
+    facts.tei = static_cast<int>(ParseDecimal(address.substr(kAddressTeiBegin, kAddressTeiDigits)));
+    facts.command = address[kAddressLetter] == kCommandLetter;
+    return facts;
+}
+
+Side SideOfSourceText(std::string_view source)
+{
+    return source == kSourceNetwork ? Side::Network : source == kSourceTerminal ? Side::Terminal : Side::None;
+}
+
+// "%c%.5ld": the flag letter and the value.
+CallRefFacts ReadCallRefText(std::string_view callRef)
+{
+    CallRefFacts facts;
+    if (callRef.size() < 2)
+        return facts;
+    const long value = ParseDecimal(callRef.substr(1));
+    if (value < 0)
+        return facts;
+    facts.present = true;
+    facts.flag = callRef[0] == kCallRefFlagSetLetter;
+    facts.value = value;
+    return facts;
 }
 
 void ReadRecordFacts(const CTraceRecord& record, RecordFacts& facts)

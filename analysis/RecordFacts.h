@@ -70,6 +70,21 @@ struct RecordFacts {
     int layer1Transmit = -1;
 };
 
+// Single summary texts read back, for a reader that needs one field only.
+struct AddressFacts {
+    int sapi = -1;
+    int tei = -1;
+    bool command = false;
+};
+AddressFacts ReadAddressText(std::string_view address);
+Side SideOfSourceText(std::string_view source);
+struct CallRefFacts {
+    bool present = false;
+    bool flag = false;
+    long value = -1;
+};
+CallRefFacts ReadCallRefText(std::string_view callRef);
+
 // The frame kind whose name is the frame type text, None for an empty or unknown one.
 FrameKind FrameKindByName(std::string_view frameType);
 

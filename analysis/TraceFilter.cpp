@@ -417,31 +417,27 @@ struct Evaluation {
     const CTraceRecord& record;
     int index;
     const TraceAnalysis* analysis;
-    const RecordFacts* given;
-    RecordFacts own;
-    bool haveOwn = false;
+    const RecordFacts* facts;  // when the caller has them; each test otherwise reads its one text
 
-    const RecordFacts& Facts()
+    AddressFacts Address() const
     {
-        if (given)
-            return *given;
-        if (!haveOwn) {
-            ReadRecordFacts(record, own);
-            haveOwn = true;
-        }
-        return own;
+        if (facts)
+            return AddressFacts{facts->sapi, facts->tei, facts->command};
+        return ReadAddressText(record.TextView(SummaryText::Address));
     }
 
-    bool FieldHolds(const Node& node)
+    bool FieldHolds(const Node& node) const
     {
         switch (node.field) {
-        case Field::Tei: return Facts().tei == node.number;
-        case Field::Sapi: return Facts().sapi == node.number;
-        case Field::Source: return Facts().side == node.side;
-        case Field::Frame: return Facts().frame == node.frame;
+        case Field::Tei: return Address().tei == node.number;
+        case Field::Sapi: return Address().sapi == node.number;
+        case Field::Source:
+            return (facts ? facts->side : SideOfSourceText(record.TextView(SummaryText::Source))) == node.side;
+        case Field::Frame:
+            return (facts ? facts->frame : FrameKindByName(record.TextView(SummaryText::FrameType))) == node.frame;
         case Field::CallRef: {
-            const RecordFacts& facts = Facts();
-            return facts.callRefPresent && facts.callRefValue == node.number && (node.anyFlag || facts.callRefFlag == node.flag);
+            const CallRefFacts callRef = ReadCallRefText(record.TextView(SummaryText::CallRef));
+            return callRef.present && callRef.value == node.number && (node.anyFlag || callRef.flag == node.flag);
         }
         case Field::Message: return MessageIs(record.TextView(SummaryText::Message), node);
         case Field::Cause: return HasCause(record, node.number);
@@ -450,7 +446,7 @@ struct Evaluation {
         return false;
     }
 
-    bool Holds(int at)
+    bool Holds(int at) const
     {
         const Node& node = nodes[static_cast<std::size_t>(at)];
         switch (node.op) {
@@ -502,7 +498,7 @@ bool TraceFilter::Matches(const CTraceRecord& record, int index, const TraceAnal
 {
     if (m_program.empty())
         return true;
-    Evaluation evaluation{m_program, record, index, analysis, facts, {}, false};
+    const Evaluation evaluation{m_program, record, index, analysis, facts};
     // The root is the last node built.
     return evaluation.Holds(static_cast<int>(m_program.size()) - 1);
 }
