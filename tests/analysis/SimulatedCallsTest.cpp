@@ -151,5 +151,27 @@ TEST_F(SimulatedCalls, TheCallTableTellsWhatTheSimulatorDid)
     }
 }
 
+TEST_F(SimulatedCalls, AHealthyLineShowsOnlyItsTeiAssignmentsAndBusyCallees)
+{
+    TraceAnalysis analysis(m_terminals);
+    analysis.Follow(m_buffer);
+    const std::vector<TextCall> calls = ReadTextCalls(m_buffer, analysis);
+    std::size_t busy = 0;
+    for (const TextCall& call : calls)
+        busy += call.busy ? 1 : 0;
+    std::size_t assigned = 0;
+    std::size_t busyCauses = 0;
+    for (const Problem& problem : analysis.Problems()) {
+        if (problem.kind == ProblemKind::TeiAssigned)
+            ++assigned;
+        else if (problem.kind == ProblemKind::UnusualCause && problem.text.find("USER BUSY") != std::string::npos)
+            ++busyCauses;
+        else
+            ADD_FAILURE() << "record " << problem.record << ": " << problem.text;
+    }
+    EXPECT_EQ(assigned, m_terminals.size()) << "one TEI per terminal";
+    EXPECT_EQ(busyCauses, busy);
+}
+
 }  // namespace
 }  // namespace tovik::analysis
