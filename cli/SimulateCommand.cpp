@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include "driver/DriverClient.h"
+#include "driver/DriverConfig.h"
 #include "driver/FennTavDriver.h"
 #include "driver/SimEvent.h"
 #include "driver/TraceRecorder.h"
@@ -12,6 +13,8 @@
 #include "listing/ListingFiles.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,11 +23,14 @@ namespace tovik::cli {
 namespace {
 
 constexpr const char kSimulateUsage[] =
-    "usage: tovik simulate [--seconds N] [--layer1] OUT.log\n"
+    "usage: tovik simulate [--seconds N] [--layer1] [--scenario NAME] [--start YYYY-MM-DDTHH:MM:SS] OUT.log\n"
     "Runs the simulated adapter's line for N seconds of line time (60 unless told, at most 86400)\n"
     "as fast as it can and records its D-channel and ASCII trace into a trace log, as a capture\n"
     "would; --layer1 records the layer-1 events too. The adapter and its line are configured by\n"
-    "the registry. An existing OUT.log is replaced only once the new log is complete.\n";
+    "the registry. An existing OUT.log is replaced only once the new log is complete.\n"
+    "--scenario chooses the line's traffic: Calls (unless told), Idle, LineDown or Troubled (one\n"
+    "fixed script of failing calls and link faults). --start stamps the log as if it had been\n"
+    "recorded from that moment instead of now, so that one seed and one start give the same file.\n";
 
 constexpr std::uint32_t kDefaultSeconds = 60;
 constexpr std::uint32_t kMostSeconds = 24 * 3600;
@@ -47,13 +53,32 @@ platform::ErrorCode ReadAnswer(const driver::DriverClient& client, std::uint32_t
     }
 }
 
-constexpr OptionSpec kSimulateOptions[] = {{"--seconds", true}, {"--layer1"}};
+constexpr OptionSpec kSimulateOptions[] = {{"--seconds", true}, {"--layer1"}, {"--scenario", true}, {"--start", true}};
 
 struct SimulateOptions {
     std::uint32_t seconds = kDefaultSeconds;
     bool layer1 = false;
+    driver::ScenarioKind scenario = driver::ScenarioKind::Calls;
+    std::optional<std::tm> start;
     std::string output;
 };
+
+// "YYYY-MM-DDTHH:MM:SS" as a local time; none for anything else.
+std::optional<std::tm> ParseStart(std::string_view text)
+{
+    const std::string value(text);
+    std::tm start{};
+    char tail = 0;
+    if (std::sscanf(value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &start.tm_year, &start.tm_mon, &start.tm_mday,
+                    &start.tm_hour, &start.tm_min, &start.tm_sec, &tail) != 6)
+        return std::nullopt;
+    if (start.tm_year < 1970 || start.tm_mon < 1 || start.tm_mon > 12 || start.tm_mday < 1 || start.tm_mday > 31 ||
+        start.tm_hour > 23 || start.tm_min > 59 || start.tm_sec > 59)
+        return std::nullopt;
+    start.tm_year -= 1900;
+    start.tm_mon -= 1;
+    return start;
+}
 
 int SimulateUsageError(const CommandIo& io, std::string_view problem)
 {
@@ -72,6 +97,17 @@ std::optional<int> ReadSimulateOptions(const Arguments& arguments, const Command
         options.seconds = *seconds;
     }
     options.layer1 = arguments.Has("--layer1");
+    for (std::string_view value : arguments.Values("--scenario")) {
+        const auto scenario = driver::ScenarioByName(value);
+        if (!scenario)
+            return SimulateUsageError(io, "--scenario wants Calls, Idle, LineDown or Troubled");
+        options.scenario = *scenario;
+    }
+    for (std::string_view value : arguments.Values("--start")) {
+        options.start = ParseStart(value);
+        if (!options.start)
+            return SimulateUsageError(io, "--start wants a local time such as 2026-12-18T09:00:00");
+    }
     if (arguments.Operands().size() > 1)
         return SimulateUsageError(io, "one output file only");
     if (arguments.Operands().empty())
@@ -80,11 +116,11 @@ std::optional<int> ReadSimulateOptions(const Arguments& arguments, const Command
     return std::nullopt;
 }
 
-// The registry's adapter and line, with the traffic scenario at full speed and no faults.
-driver::DriverConfig SimulatedLineConfig()
+// The registry's adapter and line, with the chosen traffic scenario at full speed and no faults.
+driver::DriverConfig SimulatedLineConfig(driver::ScenarioKind scenario)
 {
     driver::DriverConfig config = driver::LoadDriverConfig();
-    config.scenario = driver::ScenarioKind::Calls;
+    config.scenario = scenario;
     config.replayFile.clear();
     config.speedPercent = 0;
     config.faults = driver::FaultConfig{};
@@ -178,13 +214,13 @@ int RunSimulate(std::span<const std::string_view> args, const CommandIo& io)
         return *usage;
 
     platform::ErrorCode error = 0;
-    driver::InstalledDriver installed = driver::InstallFennTavDriver(SimulatedLineConfig(), &error);
+    driver::InstalledDriver installed = driver::InstallFennTavDriver(SimulatedLineConfig(options.scenario), &error);
     if (!installed.registration.IsValid())
         return Fail(io, "cannot serve the device \\\\.\\FENNTAV", error);
     // The log replaces a file of its name only once it is complete.
     listing::ReplacementFile replacement(options.output);
     driver::TraceRecorder recorder;
-    if (!recorder.Create(replacement.WritePath()))
+    if (!recorder.Create(replacement.WritePath(), options.start ? &*options.start : nullptr))
         return WriteFailure(io, "create", options.output);
 
     TracedAdapter adapter;

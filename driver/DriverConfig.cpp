@@ -30,9 +30,10 @@ constexpr ScenarioName kScenarioNames[] = {
     {"Calls", ScenarioKind::Calls},
     {"Idle", ScenarioKind::Idle},
     {"LineDown", ScenarioKind::LineDown},
+    {"Troubled", ScenarioKind::Troubled},
 };
 constexpr const char kUnknownScenarioFormat[] =
-    "The simulated driver's Scenario \"%s\" is none it knows (Calls, Idle or LineDown); it plays Calls.";
+    "The simulated driver's Scenario \"%s\" is none it knows (Calls, Idle, LineDown or Troubled); it plays Calls.";
 constexpr const char kUnusableReplayFormat[] =
     "The simulated driver's ReplayFile %s %s; nothing is replayed and the trace stays empty.";
 constexpr std::size_t kTextCapacity = 256;
@@ -69,9 +70,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 // The scenario of that name (case does not matter); an unknown one is said and plays Calls.
 ScenarioKind ScenarioNamed(const std::string& name)
 {
-    for (const ScenarioName& known : kScenarioNames)
-        if (EqualsIgnoringCase(name, known.name))
-            return known.kind;
+    if (const std::optional<ScenarioKind> known = ScenarioByName(name))
+        return *known;
     platform::ShowMessage(platform::FormatText(kUnknownScenarioFormat, name.c_str()));
     return ScenarioKind::Calls;
 }
@@ -93,6 +93,14 @@ void CheckReplayFile(const std::string& path)
 }
 
 }  // namespace
+
+std::optional<ScenarioKind> ScenarioByName(std::string_view name)
+{
+    for (const ScenarioName& known : kScenarioNames)
+        if (EqualsIgnoringCase(name, known.name))
+            return known.kind;
+    return std::nullopt;
+}
 
 DriverConfig DefaultDriverConfig()
 {

@@ -7,6 +7,7 @@
 #include "protocol/TavProtocol.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,12 @@ enum class ScenarioKind {
     Calls,     // the line comes up and carries calls in both directions
     Idle,      // the line comes up; only data link supervision afterwards
     LineDown,  // layer 1 never activates
+    Troubled,  // the line comes up, then one fixed script of troubles (calls failing, link faults)
 };
+
+// The scenario of a registry name ("Calls", "Idle", "LineDown", "Troubled", in any case); none for
+// another name.
+std::optional<ScenarioKind> ScenarioByName(std::string_view name);
 
 struct FaultConfig {
     bool noGsmOpenAnswer = false;

@@ -12,16 +12,20 @@ TraceRecorder::~TraceRecorder()
     Close();
 }
 
-bool TraceRecorder::Create(const std::string& path)
+bool TraceRecorder::Create(const std::string& path, const std::tm* start)
 {
     Close();
     m_failed = false;
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file)
         return false;
-    tracefile::FileHeader header = tracefile::BuildFileHeaderNow();
-    tracefile::RecordStamp now = tracefile::StampNow(0);
-    m_startSecondOfDay = (now.hour * 60L + now.minute) * 60L + now.second;
+    tracefile::FileHeader header = start ? tracefile::BuildFileHeader(*start) : tracefile::BuildFileHeaderNow();
+    if (start) {
+        m_startSecondOfDay = (start->tm_hour * 60L + start->tm_min) * 60L + start->tm_sec;
+    } else {
+        tracefile::RecordStamp now = tracefile::StampNow(0);
+        m_startSecondOfDay = (now.hour * 60L + now.minute) * 60L + now.second;
+    }
     m_sequence = 1;
     m_records = 0;
     if (std::fwrite(header.data(), 1, header.size(), m_file) != header.size())

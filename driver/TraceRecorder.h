@@ -19,8 +19,9 @@ public:
     TraceRecorder(const TraceRecorder&) = delete;
     TraceRecorder& operator=(const TraceRecorder&) = delete;
 
-    // Creates the file and writes its header; false (errno kept) when it cannot be created.
-    bool Create(const std::string& path);
+    // Creates the file and writes its header; false (errno kept) when it cannot be created. The
+    // log is stamped from start (a local time) when given, else from now.
+    bool Create(const std::string& path, const std::tm* start = nullptr);
     // event is the whole trace event message; false when no record could be built or written.
     bool Append(std::span<const std::uint8_t> event, std::uint16_t dataLength);
     // False when the last write or the close failed.

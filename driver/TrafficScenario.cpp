@@ -7,11 +7,6 @@
 namespace tovik::driver {
 namespace {
 
-constexpr std::size_t SideIndex(Side side)
-{
-    return side == Side::Te ? 0 : 1;
-}
-
 // Far ends of the simulated calls.
 constexpr const char* kRemoteNumbers[] = {"2125550147", "3125550199", "4155550123", "6175550186",
                                           "5551212",    "8005550100", "7035550164", "2065550172"};
@@ -225,6 +220,8 @@ void TrafficScenario::Layer3Ready(unsigned k)
     m_terminals[k].layer3Ready = true;
     if (m_options.kind == ScenarioKind::Calls)
         ScheduleCall(k, true);
+    else if (m_options.kind == ScenarioKind::Troubled && k + 1 == m_terminalCount)
+        StartTroubles();
 }
 
 // ---- Data link ------------------------------------------------------------------------------
@@ -337,23 +334,35 @@ void TrafficScenario::ScheduleCall(unsigned k, bool first)
 
 void TrafficScenario::StartCall(unsigned k)
 {
-    Terminal& t = m_terminals[k];
+    const Terminal& t = m_terminals[k];
     if (!t.layer3Ready || t.call || !t.link.established)
         return;
-    unsigned b = !m_bBusy[0] ? 1 : !m_bBusy[1] ? 2 : 0;
-    if (b == 0) {
+    if (m_bBusy[0] && m_bBusy[1]) {
         At(500, [this, k] { StartCall(k); });
         return;
     }
-    m_bBusy[b - 1] = true;
     bool outgoing = Random(0, 1) == 0;
     std::uint32_t roll = Random(0, 99);
     Outcome outcome = roll < 75 ? Outcome::Answered : roll < 87 ? Outcome::Busy : Outcome::Unanswered;
+    OpenCall(k, outgoing, kRemoteNumbers[Random(0, static_cast<std::uint32_t>(std::size(kRemoteNumbers)) - 1)]);
+    if (outgoing)
+        Outgoing(k, outcome);
+    else
+        Incoming(k, outcome);
+}
+
+bool TrafficScenario::OpenCall(unsigned k, bool outgoing, std::string remote)
+{
+    Terminal& t = m_terminals[k];
+    unsigned b = !m_bBusy[0] ? 1 : !m_bBusy[1] ? 2 : 0;
+    if (!t.layer3Ready || t.call || !t.link.established || b == 0)
+        return false;
+    m_bBusy[b - 1] = true;
     Call call;
     call.id = ++m_callSerial;
     call.teOriginated = outgoing;
     call.bChannel = b;
-    call.remote = kRemoteNumbers[Random(0, static_cast<std::uint32_t>(std::size(kRemoteNumbers)) - 1)];
+    call.remote = std::move(remote);
     if (outgoing) {
         call.callReference = t.nextCallReference;
         t.nextCallReference = static_cast<std::uint8_t>(t.nextCallReference % 127 + 1);
@@ -362,23 +371,40 @@ void TrafficScenario::StartCall(unsigned k)
         m_nextNetworkCallReference = static_cast<std::uint8_t>(m_nextNetworkCallReference % 127 + 1);
     }
     t.call = std::move(call);
-    if (outgoing)
-        Outgoing(k, outcome);
-    else
-        Incoming(k, outcome);
+    return true;
+}
+
+Q931Message TrafficScenario::OutgoingSetup(unsigned k, std::vector<std::uint8_t> bearerCapability) const
+{
+    Q931Message setup = CallMessage(k, Side::Te, MessageType::Setup);
+    if (m_options.line.switchStyle == kSwitchEtsi)
+        setup.AddSingle(kIeSendingComplete);
+    setup.Add(kIeBearerCapability, bearerCapability)
+        .Add(kIeChannelIdentification, ChannelIdentification(false, 0))
+        .Add(kIeCallingPartyNumber, CallingPartyNumber(m_options.line.terminals[k].directoryNumber))
+        .Add(kIeCalledPartyNumber, CalledPartyNumber(m_terminals[k].call->remote));
+    return setup;
+}
+
+Q931Message TrafficScenario::IncomingSetup(unsigned k) const
+{
+    const Terminal& t = m_terminals[k];
+    Q931Message setup = CallMessage(k, Side::Nt, MessageType::Setup);
+    setup.Add(kIeBearerCapability, BearerCapabilitySpeech())
+        .Add(kIeChannelIdentification, ChannelIdentification(true, t.call->bChannel))
+        .Add(kIeSignal, {kSignalAlertingPattern0});
+    if (m_options.line.UsesSpidProcedure())
+        setup.Add(kIeEndpointIdentifier, EndpointIdentifier(t.usid, t.tid));
+    setup.Add(kIeCallingPartyNumber, CallingPartyNumber(t.call->remote))
+        .Add(kIeCalledPartyNumber, CalledPartyNumber(m_options.line.terminals[k].directoryNumber));
+    return setup;
 }
 
 void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
 {
     const Call& call = *m_terminals[k].call;
-    Q931Message setup = CallMessage(k, Side::Te, MessageType::Setup);
-    if (m_options.line.switchStyle == kSwitchEtsi)
-        setup.AddSingle(kIeSendingComplete);
-    setup.Add(kIeBearerCapability, Random(0, 4) == 0 ? BearerCapabilityDigital64k() : BearerCapabilitySpeech())
-        .Add(kIeChannelIdentification, ChannelIdentification(false, 0))
-        .Add(kIeCallingPartyNumber, CallingPartyNumber(m_options.line.terminals[k].directoryNumber))
-        .Add(kIeCalledPartyNumber, CalledPartyNumber(call.remote));
-    SendI(k, Side::Te, setup);
+    SendI(k, Side::Te,
+          OutgoingSetup(k, Random(0, 4) == 0 ? BearerCapabilityDigital64k() : BearerCapabilitySpeech()));
     Log(Prefix(k) + platform::FormatText("outgoing call CR %u to %s", static_cast<unsigned>(call.callReference),
                                          call.remote.c_str()));
 
@@ -429,18 +455,9 @@ void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
 void TrafficScenario::Incoming(unsigned k, Outcome outcome)
 {
     const Call& call = *m_terminals[k].call;
-    const Terminal& t = m_terminals[k];
-    Q931Message setup = CallMessage(k, Side::Nt, MessageType::Setup);
-    setup.Add(kIeBearerCapability, BearerCapabilitySpeech())
-        .Add(kIeChannelIdentification, ChannelIdentification(true, call.bChannel))
-        .Add(kIeSignal, {kSignalAlertingPattern0});
-    if (m_options.line.UsesSpidProcedure())
-        setup.Add(kIeEndpointIdentifier, EndpointIdentifier(t.usid, t.tid));
-    setup.Add(kIeCallingPartyNumber, CallingPartyNumber(call.remote))
-        .Add(kIeCalledPartyNumber, CalledPartyNumber(m_options.line.terminals[k].directoryNumber));
     // Offered to every terminal on the bus at once.
     Frame(Side::Nt, BuildUFrame(Side::Nt, true, kSapiCallControl, kTeiBroadcast, UnnumberedType::UI, false,
-                                setup.Bytes()));
+                                IncomingSetup(k).Bytes()));
     Log(Prefix(k) + platform::FormatText("incoming call CR %u from %s", static_cast<unsigned>(call.callReference),
                                          call.remote.c_str()));
 
@@ -530,7 +547,8 @@ void TrafficScenario::EndCall(unsigned k)
     m_bBusy[t.call->bChannel - 1] = false;
     Log(Prefix(k) + platform::FormatText("call CR %u released", static_cast<unsigned>(t.call->callReference)));
     t.call.reset();
-    ScheduleCall(k, false);
+    if (m_options.kind == ScenarioKind::Calls)
+        ScheduleCall(k, false);
 }
 
 // ---- Management requests --------------------------------------------------------------------

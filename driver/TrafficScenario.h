@@ -108,6 +108,8 @@ private:
         std::vector<Step> steps;
     };
 
+    static constexpr std::size_t SideIndex(Side side) { return side == Side::Te ? 0 : 1; }
+
     void At(std::uint32_t delay, Action action);
     void Play(std::shared_ptr<const Script> script, std::size_t step = 0);
     // A call's script: it lasts as long as call id does on terminal k's established link.
@@ -135,6 +137,11 @@ private:
 
     void ScheduleCall(unsigned k, bool first);
     void StartCall(unsigned k);
+    // Opens a call of terminal k on a free B channel with the next call reference of the side
+    // that calls; false when the terminal cannot take one now.
+    bool OpenCall(unsigned k, bool outgoing, std::string remote);
+    Q931Message OutgoingSetup(unsigned k, std::vector<std::uint8_t> bearerCapability) const;
+    Q931Message IncomingSetup(unsigned k) const;
     void Outgoing(unsigned k, Outcome outcome);
     void Incoming(unsigned k, Outcome outcome);
     void CallActive(unsigned k);
@@ -145,6 +152,17 @@ private:
     Q931Message CallMessage(unsigned k, Side sender, MessageType type) const;
     std::string Prefix(unsigned k) const;
     void ResetLine(std::uint32_t tick);
+
+    // The troubled line (TroubledLine.cpp).
+    void StartTroubles();
+    void BusyCallee(unsigned k);
+    void UnansweredOffer(unsigned k);
+    void RejectedDataCall(unsigned k);
+    void ResetDataLink(unsigned k);
+    void CallWithRetransmission(unsigned k);
+    void RemoveTei(unsigned k);
+    void LoseLayer1();
+    void ClearedAnsweredCall(unsigned k);
 
     Options m_options;
     unsigned m_terminalCount;
@@ -161,6 +179,7 @@ private:
     std::uint8_t m_nextTei = kTeiFirstAutomatic;
     std::uint8_t m_nextNetworkCallReference = 1;
     std::uint64_t m_callSerial = 0;
+    bool m_troublesStarted = false;
 };
 
 }  // namespace tovik::driver
