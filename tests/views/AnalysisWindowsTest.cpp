@@ -1,0 +1,161 @@
+// The calls and problems windows over the troubled sample, fed record by record as a live trace
+// grows, with their models under QAbstractItemModelTester.
+
+#include "views/CallsWindow.h"
+#include "views/ProblemsWindow.h"
+
+#include "tests/support/TempDir.h"
+#include "trace/CTraceBuffer.h"
+#include "tracefile/RecordReader.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace tovik::views {
+namespace {
+
+const std::vector<analysis::ConfiguredTerminal> kTerminals = {{"4085551234", "40855512340101"},
+                                                              {"4085551235", "40855512350101"}};
+
+// The records of the shipped troubled sample, as a live trace hands them over.
+std::vector<std::vector<std::uint8_t>> SampleRecords()
+{
+    const char* source = std::getenv("TOVIK_SOURCE_DIR");
+    std::vector<std::vector<std::uint8_t>> records;
+    std::FILE* file = std::fopen((std::string(source ? source : ".") + "/res/troubled-trace.log").c_str(), "rb");
+    if (!file)
+        return records;
+    tracefile::TraceLogReader reader(file, tracefile::ReaderKind::LogLoader);
+    if (reader.ReadFileHeader()) {
+        while (reader.ReadRecord() == tracefile::TraceLogReader::Next::Record) {
+            const tracefile::RecordView record = reader.Current();
+            records.emplace_back(record.Bytes(), record.Bytes() + record.TotalLength());
+        }
+    }
+    std::fclose(file);
+    return records;
+}
+
+void SaveScreenshot(QWidget& widget, const char* name)
+{
+    const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
+    if (!directory.isEmpty())
+        widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
+}
+
+class AnalysisWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_records = SampleRecords();
+        ASSERT_GT(m_records.size(), 150u);
+    }
+
+    void Append(std::size_t index)
+    {
+        const auto& record = m_records[index];
+        m_buffer.AppendRecord(tracefile::RecordView(record.data(), static_cast<std::uint32_t>(record.size())));
+    }
+
+    QString Cell(const QAbstractItemModel& model, int row, int column) const
+    {
+        return model.data(model.index(row, column)).toString();
+    }
+
+    std::vector<std::vector<std::uint8_t>> m_records;
+    trace::CTraceBuffer m_buffer;
+};
+
+TEST_F(AnalysisWindows, CallsWindowFollowsALiveTrace)
+{
+    CallsWindow window([this] { return &m_buffer; }, kTerminals);
+    QAbstractItemModelTester tester(window.Table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(window.Table()->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(window.Table()->model(), &QAbstractItemModel::dataChanged);
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        Append(i);
+        window.Refresh();
+        ASSERT_EQ(window.Model().rowCount(), static_cast<int>(window.Model().Analysis().Calls().size()));
+    }
+    const QAbstractItemModel& model = window.Model();
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(inserted.count(), 5) << "one new row as each call appears";
+    EXPECT_GT(changed.count(), 5) << "open calls' rows are refreshed as their messages come";
+    EXPECT_EQ(Cell(model, 0, 10), "rejected");
+    EXPECT_EQ(Cell(model, 0, 11), "(17) USER BUSY");
+    EXPECT_EQ(Cell(model, 1, 10), "abandoned");
+    EXPECT_EQ(Cell(model, 1, 11), "(19) NO ANSWER FROM USER");
+    EXPECT_EQ(Cell(model, 2, 6), "UNRESTRICTED DIGITAL 64K");
+    EXPECT_EQ(Cell(model, 3, 3), "4085551234");
+    EXPECT_EQ(Cell(model, 3, 9), "20.00");
+    EXPECT_EQ(model.headerData(11, Qt::Horizontal).toString(), "Cause");
+}
+
+TEST_F(AnalysisWindows, ChoosingACallDrawsItsLadderAndNamesItsRecords)
+{
+    for (std::size_t i = 0; i < m_records.size(); ++i)
+        Append(i);
+    CallsWindow window([this] { return &m_buffer; }, kTerminals);
+    window.resize(900, 760);
+    window.show();
+    QSignalSpy chosen(&window, &CallsWindow::callChosen);
+    window.SelectCall(4);
+    ASSERT_EQ(window.SelectedCall(), 4);
+    ASSERT_EQ(chosen.count(), 1);
+    const QList<int> records = chosen.at(0).at(1).value<QList<int>>();
+    const auto& expected = window.Model().Analysis().Calls()[3].records;
+    EXPECT_EQ(std::vector<int>(records.begin(), records.end()), expected);
+    const std::string picture = window.LadderPicture();
+    EXPECT_NE(picture.find(">CONNECT ACKNOWLEDGE</text>"), std::string::npos);
+    EXPECT_EQ(picture.find(">RR</text>"), std::string::npos);
+
+    test::TempDir dir;
+    const QString png = QString::fromStdString(dir.File("ladder.png").string());
+    ASSERT_TRUE(window.SaveLadderPng(png));
+    const QImage image(png);
+    EXPECT_GT(image.width(), 600);
+    EXPECT_GT(image.height(), 400);
+    ASSERT_TRUE(window.SaveLadderSvg(QString::fromStdString(dir.File("ladder.svg").string())));
+    EXPECT_EQ(test::ReadFileText(dir.File("ladder.svg")), picture);
+    SaveScreenshot(window, "calls-window.png");
+}
+
+TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
+{
+    ProblemsWindow window([this] { return &m_buffer; });
+    QAbstractItemModelTester tester(window.Table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    window.resize(760, 380);
+    window.show();
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        Append(i);
+        window.Refresh();
+    }
+    const QAbstractItemModel& model = window.Model();
+    ASSERT_EQ(model.rowCount(), 11);
+    EXPECT_EQ(Cell(model, 7, 2), "warning");
+    EXPECT_TRUE(Cell(model, 7, 3).contains("again")) << Cell(model, 7, 3).toStdString();
+    EXPECT_EQ(Cell(model, 10, 2), "error");
+
+    QSignalSpy chosen(&window, &ProblemsWindow::recordChosen);
+    QTableView* table = window.Table();
+    table->resizeColumnsToContents();
+    const QRect cell = table->visualRect(model.index(7, 3));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), window.Model().RecordOfRow(7));
+    SaveScreenshot(window, "problems-window.png");
+}
+
+}  // namespace
+}  // namespace tovik::views

@@ -1,0 +1,169 @@
+#include "views/CallsWindow.h"
+
+#include "analysis/CallLadder.h"
+#include "analysis/LadderSvg.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSvgRenderer>
+#include <QSvgWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tovik::views {
+namespace {
+
+constexpr char kWindowTitle[] = "Calls";
+constexpr char kFramesText[] = "Show layer-2 frames";
+constexpr char kSaveSvgText[] = "Save SVG...";
+constexpr char kSavePngText[] = "Save PNG...";
+
+QByteArray Bytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CallsWindow::CallsWindow(BufferSource source, std::vector<analysis::ConfiguredTerminal> terminals, QWidget* parent)
+    : QWidget(parent),
+      m_source(std::move(source)),
+      m_model(new CallsModel(std::move(terminals), this)),
+      m_table(new QTableView(this)),
+      m_ladder(new QSvgWidget(this)),
+      m_frames(new QCheckBox(QString::fromLatin1(kFramesText), this)),
+      m_timer(new QTimer(this))
+{
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+
+    auto* saveSvg = new QPushButton(QString::fromLatin1(kSaveSvgText), this);
+    auto* savePng = new QPushButton(QString::fromLatin1(kSavePngText), this);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(m_frames);
+    tools->addStretch();
+    tools->addWidget(saveSvg);
+    tools->addWidget(savePng);
+
+    auto* ladderPane = new QWidget(this);
+    auto* ladderLayout = new QVBoxLayout(ladderPane);
+    ladderLayout->setContentsMargins(0, 0, 0, 0);
+    ladderLayout->addLayout(tools);
+    ladderLayout->addWidget(m_ladder, 1);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(m_table);
+    splitter->addWidget(ladderPane);
+    splitter->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        DrawLadder();
+        const int call = SelectedCall();
+        if (call > 0) {
+            const auto& records = m_model->Analysis().Calls()[static_cast<std::size_t>(call - 1)].records;
+            emit callChosen(call, QList<int>(records.begin(), records.end()));
+        }
+    });
+    connect(m_frames, &QCheckBox::toggled, this, [this] { DrawLadder(); });
+    connect(saveSvg, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("SVG (*.svg)"));
+        if (!path.isEmpty())
+            SaveLadderSvg(path);
+    });
+    connect(savePng, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("PNG (*.png)"));
+        if (!path.isEmpty())
+            SaveLadderPng(path);
+    });
+    connect(m_timer, &QTimer::timeout, this, [this] { Refresh(); });
+    Refresh();
+}
+
+void CallsWindow::Refresh()
+{
+    const trace::CTraceBuffer* buffer = m_source();
+    if (!buffer)
+        return;
+    const int before = m_model->Analysis().RecordCount();
+    m_model->Follow(*buffer);
+    if (m_model->Analysis().RecordCount() != before)
+        DrawLadder();
+}
+
+void CallsWindow::Follow(int intervalMs)
+{
+    m_timer->start(intervalMs);
+}
+
+void CallsWindow::SelectCall(int call)
+{
+    m_table->selectRow(call - 1);
+    m_table->setCurrentIndex(m_model->index(call - 1, 0));
+}
+
+int CallsWindow::SelectedCall() const
+{
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? CallsModel::CallOfRow(current.row()) : 0;
+}
+
+void CallsWindow::DrawLadder()
+{
+    const trace::CTraceBuffer* buffer = m_source();
+    const int call = SelectedCall();
+    if (!buffer || call <= 0) {
+        m_picture.clear();
+        m_ladder->load(QByteArray());
+        return;
+    }
+    const analysis::CallLadder ladder =
+        analysis::BuildCallLadder(m_model->Analysis(), *buffer, call, m_frames->isChecked());
+    m_picture = analysis::LadderSvg(ladder);
+    m_ladder->load(Bytes(m_picture));
+    const QSize size = m_ladder->renderer()->defaultSize();
+    m_ladder->setMinimumSize(size.width() / 2, size.height() / 2);
+}
+
+std::string CallsWindow::LadderPicture() const
+{
+    return m_picture;
+}
+
+bool CallsWindow::SaveLadderSvg(const QString& path) const
+{
+    if (m_picture.empty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(Bytes(m_picture)) == static_cast<qint64>(m_picture.size());
+}
+
+bool CallsWindow::SaveLadderPng(const QString& path) const
+{
+    if (m_picture.empty())
+        return false;
+    QSvgRenderer renderer(Bytes(m_picture));
+    QImage image(renderer.defaultSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+}  // namespace tovik::views
