@@ -17,17 +17,18 @@ constexpr int kRecordColumn = kNetworkLane + 14;
 constexpr char kHeadFormat[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
     "font-family=\"DejaVu Sans, sans-serif\" font-size=\"12\">\n"
-    "<defs><marker id=\"head\" markerWidth=\"10\" markerHeight=\"8\" refX=\"9\" refY=\"4\" orient=\"auto\">"
-    "<path d=\"M0,0 L10,4 L0,8 z\" fill=\"#1f3a5f\"/></marker></defs>\n"
-    "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n";
+    "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" fill=\"white\"/>\n";
 constexpr char kTitleFormat[] = "<text x=\"%d\" y=\"20\" font-size=\"14\" font-weight=\"bold\">%s</text>\n"
                                 "<text x=\"%d\" y=\"38\" fill=\"#444\">%s</text>\n";
 constexpr char kLaneFormat[] =
     "<text x=\"%d\" y=\"66\" text-anchor=\"middle\" font-weight=\"bold\">%s</text>\n"
     "<line x1=\"%d\" y1=\"74\" x2=\"%d\" y2=\"%d\" stroke=\"#888\" stroke-width=\"2\"/>\n";
+// The shaft, then the head as a triangle (drawn, not a marker, so that every renderer shows it).
 constexpr char kArrowFormat[] =
-    "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#1f3a5f\" stroke-width=\"1.5\"%s "
-    "marker-end=\"url(#head)\"/>\n";
+    "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#1f3a5f\" stroke-width=\"1.5\"%s/>\n"
+    "<polygon points=\"%d,%d %d,%d %d,%d\" fill=\"#1f3a5f\"/>\n";
+constexpr int kHeadLength = 10;
+constexpr int kHeadHalfWidth = 4;
 constexpr char kDashed[] = " stroke-dasharray=\"4 3\"";
 constexpr char kLabelFormat[] = "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\"%s>%s</text>\n";
 constexpr char kFrameLabelStyle[] = " fill=\"#666\" font-size=\"11\"";
@@ -67,7 +68,7 @@ std::string Escaped(std::string_view text)
 std::string LadderSvg(const CallLadder& ladder)
 {
     const int height = kTop + static_cast<int>(ladder.steps.size()) * kStepHeight + kBottomMargin;
-    std::string svg = platform::FormatText(kHeadFormat, kWidth, height, kWidth, height);
+    std::string svg = platform::FormatText(kHeadFormat, kWidth, height, kWidth, height, kWidth, height);
     platform::AppendFormat(svg, kTitleFormat, kTimeColumn, Escaped(ladder.title).c_str(), kTimeColumn,
                  Escaped(ladder.summary).c_str());
     const int laneEnd = height - kBottomMargin / 2;
@@ -79,8 +80,10 @@ std::string LadderSvg(const CallLadder& ladder)
     for (const LadderStep& step : ladder.steps) {
         const bool toNetwork = step.from != Side::Network;
         const int from = toNetwork ? kTerminalLane : kNetworkLane;
-        const int to = toNetwork ? kNetworkLane - 2 : kTerminalLane + 2;
-        platform::AppendFormat(svg, kArrowFormat, from, y, to, y, step.layer2 ? kDashed : "");
+        const int to = toNetwork ? kNetworkLane - 1 : kTerminalLane + 1;
+        const int back = toNetwork ? to - kHeadLength : to + kHeadLength;
+        platform::AppendFormat(svg, kArrowFormat, from, y, back, y, step.layer2 ? kDashed : "", to, y, back,
+                               y - kHeadHalfWidth, back, y + kHeadHalfWidth);
         platform::AppendFormat(svg, kLabelFormat, middle, y - 5, step.layer2 ? kFrameLabelStyle : "",
                      Escaped(step.label).c_str());
         if (!step.detail.empty())

@@ -59,7 +59,7 @@ TEST_F(LadderTest, SvgDrawsOneArrowPerStepAndEscapesTheTexts)
     EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\""));
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
     std::size_t arrows = 0;
-    for (std::size_t at = 0; (at = svg.find("marker-end=", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = svg.find("<polygon ", at)) != std::string::npos; ++at)
         ++arrows;
     EXPECT_EQ(arrows, ladder.steps.size());
     EXPECT_NE(svg.find(">A&lt;B &amp; &quot;C&quot; \xC3\xA9</text>"), std::string::npos) << svg;
