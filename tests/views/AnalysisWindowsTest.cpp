@@ -150,7 +150,9 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
     QSignalSpy chosen(&window, &ProblemsWindow::recordChosen);
     QTableView* table = window.Table();
     table->resizeColumnsToContents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect cell = table->visualRect(model.index(7, 3));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), window.Model().RecordOfRow(7));
