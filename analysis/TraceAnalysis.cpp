@@ -25,6 +25,12 @@ TraceAnalysis::TraceAnalysis(std::vector<ConfiguredTerminal> terminals) : m_call
 void TraceAnalysis::Follow(const CTraceBuffer& buffer)
 {
     const int count = buffer.GetRecordCount();
+    // A loaded log comes at once: room for all of it. A live trace grows by a record or a few and
+    // is left to the vectors' own growth (reserving each time would copy them each time).
+    if (count > 2 * RecordCount() + 1) {
+        m_callOfRecord.reserve(static_cast<std::size_t>(count));
+        m_timeOfRecord.reserve(static_cast<std::size_t>(count));
+    }
     for (int index = RecordCount(); index < count; ++index)
         Add(*buffer.RecordAt(index));
 }
