@@ -117,7 +117,7 @@ TEST_F(LogWindowTest, ACaptureSavedAsTextAndAsALogThatOpensAgain)
     Main().resize(1000, 700);
     ASSERT_NE(CaptureRecords(5), nullptr);
     const std::string first = dynamic_cast<connection::CTovikMonDoc*>(TraceFrame()->GetDocument())->GetCaptureFilePath();
-    answerer.buttons = {QMessageBox::Yes};  // string 130
+    answerer.buttons = {QMessageBox::Yes};  // yes to the save question
     answerer.dialogs = {TypeIntoFileDialog(InDirQ("trace.txt"), kTextFilterName)};
     CloseCurrentWindow();
     ASSERT_TRUE(WaitFor([&] { return App().Templates()[0]->GetDocuments().empty(); }));
