@@ -4,6 +4,7 @@
 // pace the time from the record's arrival in the capture file to its hand-off (median and 99th
 // percentile). The arrival is seen by a thread that watches the file's size every 100 us.
 
+#include "bench/QuietAdapterUi.h"
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CTovikMonDoc.h"
 #include "connection/QueuedTraceView.h"
@@ -29,24 +30,7 @@ namespace {
 using namespace tovik;
 using Clock = std::chrono::steady_clock;
 
-class QuietUi : public connection::AdapterDocumentUi {
-public:
-    void ShowMessage(std::string_view) override {}
-    bool AskYesNo(std::string_view) override { return false; }
-    std::optional<int> SelectAdapter(const std::vector<std::string>&) override { return 0; }
-    std::optional<connection::SaveFileChoice> AskSaveFile(const connection::SaveFileDialog&) override
-    {
-        return std::nullopt;
-    }
-    connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc&, std::string_view) override
-    {
-        return nullptr;
-    }
-    void ShowInformation(std::string_view, const connection::ConfigurationTexts&) override {}
-    void SetTraceStatusText(std::string_view) override {}
-    void SetAdapterDocOpen(bool) override {}
-    void SetAdapterInUse(int, bool) override {}
-};
+using bench::QuietUi;
 
 // The window thread of the benchmark: runs the reader's hand-offs as they come.
 class LoopView : public connection::QueuedTraceView {

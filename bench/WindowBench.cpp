@@ -5,6 +5,7 @@
 // includes the time the thread was not scheduled, so the longest busy spell of the event loop in
 // thread CPU time (from waking to going back to sleep) is reported beside it.
 
+#include "bench/QuietAdapterUi.h"
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/DocTemplate.h"
@@ -38,24 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kLogRecords = 1000000;
 
-class QuietUi : public connection::AdapterDocumentUi {
-public:
-    void ShowMessage(std::string_view) override {}
-    bool AskYesNo(std::string_view) override { return false; }
-    std::optional<int> SelectAdapter(const std::vector<std::string>&) override { return 0; }
-    std::optional<connection::SaveFileChoice> AskSaveFile(const connection::SaveFileDialog&) override
-    {
-        return std::nullopt;
-    }
-    connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc&, std::string_view) override
-    {
-        return nullptr;
-    }
-    void ShowInformation(std::string_view, const connection::ConfigurationTexts&) override {}
-    void SetTraceStatusText(std::string_view) override {}
-    void SetAdapterDocOpen(bool) override {}
-    void SetAdapterInUse(int, bool) override {}
-};
+using bench::QuietUi;
 
 // The main frame's MDI area, making trace windows for the templates.
 class BenchFrames : public docview::FrameFactory {
