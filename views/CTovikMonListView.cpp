@@ -68,7 +68,7 @@ CTovikMonListView::CTovikMonListView(QWidget* parent)
     connect(&m_flushTimer, &QTimer::timeout, this, [this] { FlushRows(); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection&) {
-                if (!selected.isEmpty())
+                if (!selected.isEmpty() && !m_selectingRecords)
                     OnRowSelected(selected.indexes().front().row());
             });
 }
@@ -156,8 +156,40 @@ void CTovikMonListView::keyboardSearch(const QString& search)
 
 void CTovikMonListView::OnRowSelected(int row)
 {
+    SendSelection(row);
+}
+
+void CTovikMonListView::SendSelection(int record)
+{
     if (docview::Document* document = GetDocument())
-        document->UpdateAllViews(this, docview::kHintListSelection, row);
+        document->UpdateAllViews(this, docview::kHintListSelection, record);
+}
+
+void CTovikMonListView::SelectRecords(const QList<int>& records)
+{
+    // Records the buffer has may still wait for their rows.
+    FlushRows();
+    const int last = m_model->columnCount() - 1;
+    QItemSelection selection;
+    int first = -1;
+    for (int record : records) {
+        if (record < 0 || record >= m_model->rowCount())
+            continue;
+        if (first < 0)
+            first = record;
+        selection.select(m_model->index(record, 0), m_model->index(record, last));
+    }
+    if (first < 0)
+        return;
+    {
+        // One update for the first record, not one per changed row.
+        m_selectingRecords = true;
+        selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        m_selectingRecords = false;
+    }
+    ShowRow(first);
+    SendSelection(first);
 }
 
 void CTovikMonListView::PostTraceRecord(trace::TraceRecordHandOff handOff)

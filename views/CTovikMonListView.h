@@ -57,6 +57,10 @@ public:
     void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
 
     const TraceListModel& Model() const { return *m_model; }
+    // Selects the rows of the records (indexes of the document's trace buffer; those that have no
+    // row are left out), scrolls to the first of them and shows it in the document's other views.
+    // With none of them there the selection stays as it is.
+    void SelectRecords(const QList<int>& records);
     bool IsActiveViewOfFrame() const;
     // Rows announced and not inserted yet; FlushRows inserts them now.
     bool HasPendingRows() const { return m_pendingRows > m_model->rowCount(); }
@@ -72,6 +76,7 @@ private:
     Q_INVOKABLE void DrainHandOffs();
     void ScheduleDrain();
     void OnRowSelected(int row);
+    void SendSelection(int record);
     // Scrolls vertically until the row shows; the horizontal position stays.
     void ShowRow(docview::HintValue row);
 
@@ -83,6 +88,7 @@ private:
     int m_pendingRows = 0;
     trace::HandOffQueue m_handOffs;
     std::atomic<bool> m_drainScheduled{false};
+    bool m_selectingRecords = false;
 };
 
 }  // namespace tovik::views

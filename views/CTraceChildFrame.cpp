@@ -35,6 +35,11 @@ CTraceChildFrame::~CTraceChildFrame()
         QApplication::restoreOverrideCursor();
 }
 
+void CTraceChildFrame::SelectRecords(const QList<int>& records)
+{
+    m_list->SelectRecords(records);
+}
+
 void CTraceChildFrame::showEvent(QShowEvent* event)
 {
     MdiChildFrame::showEvent(event);

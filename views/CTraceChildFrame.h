@@ -9,6 +9,8 @@
 
 #include "views/MdiChildFrame.h"
 
+#include <QList>
+
 class QSplitter;
 
 namespace tovik::docview {
@@ -36,6 +38,10 @@ public:
     CTovikMonTreeView* TreeView() const { return m_tree; }
     CTovikMonHexView* HexView() const { return m_hex; }
     QSplitter* Splitter() const { return m_wndSplitter; }
+
+    // Selects the rows of these records (indexes of the document's trace buffer) in the list,
+    // scrolls to the first and shows it in the tree and hex views.
+    void SelectRecords(const QList<int>& records);
 
 protected:
     void OnFrameGoing() override;

@@ -151,6 +151,52 @@ TEST(ListView, SelectingARowDrivesTheTreeAndTheDump)
     EXPECT_EQ(frame.TreeView()->topLevelItem(1)->child(7)->text(0), "Message: OK");
 }
 
+std::vector<int> SelectedRows(const CTovikMonListView& list)
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TEST(ListView, SelectRecordsSelectsTheirRowsAndShowsTheFirstInTheTreeAndTheDump)
+{
+    LogWindow window(tracegen::BuildRealisticTraceLog(300));
+    HintProbe probe;
+    window.Doc().AddView(probe, nullptr);
+    views::CTraceChildFrame& frame = window.Frame();
+    CTovikMonListView& list = *frame.ListView();
+    const trace::CTraceBuffer& buffer = *window.Doc().GetTraceBuffer();
+    ASSERT_EQ(list.rowAt(0), 0);
+
+    frame.SelectRecords({250, 251, 262, -1, 300});
+    EXPECT_EQ(SelectedRows(list), (std::vector<int>{250, 251, 262})) << "records that have no row are left out";
+    EXPECT_EQ(list.currentIndex().row(), 250);
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.Model().index(250, 0)).center()))
+        << "scrolled to the first";
+    EXPECT_EQ(probe.Values(docview::kHintListSelection), std::vector<docview::HintValue>{250}) << "one update";
+    std::string dump;
+    buffer.FormatHexDump(250, dump);
+    EXPECT_EQ(frame.HexView()->DumpText(), dump);
+    const std::string message = buffer.GetMessage(250);
+    EXPECT_EQ(frame.TreeView()->topLevelItem(1)->child(7)->text(0).toStdString(),
+              "Message: " + message.substr(0, message.find_first_of("\r\n")));
+
+    frame.SelectRecords({40});
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{40}) << "the earlier selection goes";
+    buffer.FormatHexDump(40, dump);
+    EXPECT_EQ(frame.HexView()->DumpText(), dump);
+
+    frame.SelectRecords({-5, 1000});
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{40}) << "none of them there: the selection stays";
+    EXPECT_EQ(probe.Values(docview::kHintListSelection), (std::vector<docview::HintValue>{250, 40}));
+
+    // A click afterwards selects one row again.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(41, 3)).center());
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{41});
+}
+
 TEST(ListView, TypingTheStartOfASequenceNumberFindsItsRow)
 {
     LogWindow window(LogFile({AsciiRecord("a", {.sequence = 7}), AsciiRecord("b", {.sequence = 12}),
