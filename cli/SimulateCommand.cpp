@@ -28,9 +28,11 @@ constexpr const char kSimulateUsage[] =
     "as fast as it can and records its D-channel and ASCII trace into a trace log, as a capture\n"
     "would; --layer1 records the layer-1 events too. The adapter and its line are configured by\n"
     "the registry. An existing OUT.log is replaced only once the new log is complete.\n"
-    "--scenario chooses the line's traffic: Calls (unless told), Idle, LineDown or Troubled (one\n"
-    "fixed script of failing calls and link faults). --start stamps the log as if it had been\n"
-    "recorded from that moment instead of now, so that one seed and one start give the same file.\n";
+    "--scenario chooses the line's traffic: Calls (unless told; a line in service for hours, its\n"
+    "calls both ways), BringUp (the same from the line's activation on), Idle, LineDown or\n"
+    "Troubled (one fixed script of failing calls and link faults). --start stamps the log as if it\n"
+    "had been recorded from that moment instead of now, so that one seed and one start give the\n"
+    "same file.\n";
 
 constexpr std::uint32_t kDefaultSeconds = 60;
 constexpr std::uint32_t kMostSeconds = 24 * 3600;
@@ -100,7 +102,7 @@ std::optional<int> ReadSimulateOptions(const Arguments& arguments, const Command
     for (std::string_view value : arguments.Values("--scenario")) {
         const auto scenario = driver::ScenarioByName(value);
         if (!scenario)
-            return SimulateUsageError(io, "--scenario wants Calls, Idle, LineDown or Troubled");
+            return SimulateUsageError(io, "--scenario wants " + driver::KnownScenarioNames());
         options.scenario = *scenario;
     }
     for (std::string_view value : arguments.Values("--start")) {

@@ -28,12 +28,13 @@ struct ScenarioName {
 };
 constexpr ScenarioName kScenarioNames[] = {
     {"Calls", ScenarioKind::Calls},
+    {"BringUp", ScenarioKind::BringUp},
     {"Idle", ScenarioKind::Idle},
     {"LineDown", ScenarioKind::LineDown},
     {"Troubled", ScenarioKind::Troubled},
 };
 constexpr const char kUnknownScenarioFormat[] =
-    "The simulated driver's Scenario \"%s\" is none it knows (Calls, Idle, LineDown or Troubled); it plays Calls.";
+    "The simulated driver's Scenario \"%s\" is none it knows (%s); it plays Calls.";
 constexpr const char kUnusableReplayFormat[] =
     "The simulated driver's ReplayFile %s %s; nothing is replayed and the trace stays empty.";
 constexpr std::size_t kTextCapacity = 256;
@@ -72,7 +73,7 @@ ScenarioKind ScenarioNamed(const std::string& name)
 {
     if (const std::optional<ScenarioKind> known = ScenarioByName(name))
         return *known;
-    platform::ShowMessage(platform::FormatText(kUnknownScenarioFormat, name.c_str()));
+    platform::ShowMessage(platform::FormatText(kUnknownScenarioFormat, name.c_str(), KnownScenarioNames().c_str()));
     return ScenarioKind::Calls;
 }
 
@@ -100,6 +101,17 @@ std::optional<ScenarioKind> ScenarioByName(std::string_view name)
         if (EqualsIgnoringCase(name, known.name))
             return known.kind;
     return std::nullopt;
+}
+
+std::string KnownScenarioNames()
+{
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kScenarioNames); ++i) {
+        if (i > 0)
+            names += i + 1 == std::size(kScenarioNames) ? " or " : ", ";
+        names += kScenarioNames[i].name;
+    }
+    return names;
 }
 
 DriverConfig DefaultDriverConfig()

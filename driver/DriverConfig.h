@@ -48,15 +48,19 @@ struct AdapterConfig {
 };
 
 enum class ScenarioKind {
-    Calls,     // the line comes up and carries calls in both directions
+    Calls,     // a line in service for hours, as the adapter finds it when opened: layer 1 active,
+               // both data links established, the counters running; calls in both directions
+    BringUp,   // the same traffic from the line's activation on: layer 1, TEIs, data links, SPIDs
     Idle,      // the line comes up; only data link supervision afterwards
     LineDown,  // layer 1 never activates
     Troubled,  // the line comes up, then one fixed script of troubles (calls failing, link faults)
 };
 
-// The scenario of a registry name ("Calls", "Idle", "LineDown", "Troubled", in any case); none for
-// another name.
+// The scenario of a registry name ("Calls", "BringUp", "Idle", "LineDown", "Troubled", in any
+// case); none for another name.
 std::optional<ScenarioKind> ScenarioByName(std::string_view name);
+// The names it knows, for messages: "Calls, BringUp, Idle, LineDown or Troubled".
+std::string KnownScenarioNames();
 
 struct FaultConfig {
     bool noGsmOpenAnswer = false;

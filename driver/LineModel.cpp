@@ -4,6 +4,7 @@
 #include "platform/ByteOrder.h"
 #include "protocol/LapdFrame.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tovik::driver {
@@ -84,8 +85,12 @@ LineModel::LineModel(const LineConfig& config)
 
 void LineModel::Observe(const SimEvent& event)
 {
-    m_now = event.tick;
+    m_now = m_clockBase + event.tick;
     switch (event.type) {
+    case kInternalInService:
+        if (event.history)
+            Resume(*event.history, event.tick);
+        break;
     case tracefile::kEventLayer1: ObserveLayer1(event); break;
     case tracefile::kEventDChannel: ObserveFrame(event); break;
     case kInternalReceiveError:
@@ -98,6 +103,13 @@ void LineModel::Observe(const SimEvent& event)
     default: break;
     }
     Recompute();
+}
+
+void LineModel::Resume(const LineModel& history, std::uint32_t tick)
+{
+    *this = history;
+    m_clockBase = history.m_now - std::min(tick, history.m_now);
+    m_now = m_clockBase + tick;
 }
 
 void LineModel::ObserveLayer1(const SimEvent& event)

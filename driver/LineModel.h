@@ -4,7 +4,9 @@
 // the trace shows), so a generated scenario and a replayed log move it alike.
 //
 // Link n (1 or 2) is the terminal whose TEI was asked for n-th. Frames from the TE side are the
-// adapter's out direction.
+// adapter's out direction. A line found in service starts from the state its history left
+// (kInternalInService): the times of last change are then the adapter's up time, which began
+// before the event clock did.
 
 #include "driver/DriverConfig.h"
 #include "driver/SimEvent.h"
@@ -47,7 +49,10 @@ public:
 
     void Observe(const SimEvent& event);
     // The adapter's clock moved on (for its up time).
-    void SetTime(std::uint32_t tick) { m_now = tick; }
+    void SetTime(std::uint32_t tick) { m_now = m_clockBase + tick; }
+    // The adapter's up time in hundredths of a second: the event clock, plus the hours of service
+    // an in-service history brought.
+    std::uint32_t UpTime() const { return m_now; }
 
     std::uint8_t LineStatusCode() const { return m_statusCode; }
     std::uint8_t FState() const { return m_fState; }
@@ -63,6 +68,8 @@ public:
     void ZeroLinkStatistics(unsigned link);
 
 private:
+    // Takes over the state and counters of the line's history; its last moment is event time tick.
+    void Resume(const LineModel& history, std::uint32_t tick);
     void ObserveLayer1(const SimEvent& event);
     void ObserveFrame(const SimEvent& event);
     void ObserveInformationFrame(LinkView& link, bool fromTe, const FieldReader& frame);
@@ -79,7 +86,8 @@ private:
     unsigned m_configuredLinks;
     bool m_spidProcedure;
     std::array<bool, protocol::kMaxLinks> m_spidConfigured{};
-    std::uint32_t m_now = 0;
+    std::uint32_t m_now = 0;        // up time
+    std::uint32_t m_clockBase = 0;  // up time at event time 0
 
     std::uint8_t m_fState = kFStateDeactivated;
     std::uint8_t m_receive = protocol::kReceiveInfo0;

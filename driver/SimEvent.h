@@ -12,9 +12,12 @@
 #include "tracefile/TraceFormat.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tovik::driver {
+
+class LineModel;
 
 // The adapter's clock (protocol::kTicksPerSecond) in real time.
 using protocol::kTicksPerSecond;
@@ -33,6 +36,9 @@ inline constexpr std::size_t kEventOffTime = 16;
 // Events that only move the line model (counters the trace does not show). Never delivered.
 inline constexpr std::uint32_t kInternalReceiveError = 0x1001;   // data[0]: link number
 inline constexpr std::uint32_t kInternalReceiveDiscard = 0x1002; // data[0]: link number
+// The line as its hours of service before the adapter was opened left it (history): a scenario
+// that starts in service hands the model its state and counters this way.
+inline constexpr std::uint32_t kInternalInService = 0x1003;
 
 // Layer-1 event data: the two status bytes the layer-1 record keeps, then the F state.
 inline constexpr std::size_t kLayer1OffReceive = 0;
@@ -52,6 +58,7 @@ struct SimEvent {
     std::uint16_t flags = 0;      // D channel: the direction octet in the low byte
     std::uint32_t channel = 0;    // bits 0-2 B channel, bits 4-6 line
     std::vector<std::uint8_t> data;
+    std::shared_ptr<const LineModel> history;  // kInternalInService only
 
     bool IsDelivered() const { return tracefile::IsTraceEvent(type); }
     bool FromTe() const

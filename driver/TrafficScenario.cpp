@@ -29,6 +29,50 @@ TrafficScenario::TrafficScenario(Options options)
     }
     m_now = m_options.startTick;
     At(0, [this] { Activate(); });
+    if (m_options.kind == ScenarioKind::Calls)
+        RunHistory();
+}
+
+bool TrafficScenario::CarriesCalls() const
+{
+    return m_options.kind == ScenarioKind::Calls || m_options.kind == ScenarioKind::BringUp;
+}
+
+void TrafficScenario::RunHistory()
+{
+    auto history = std::make_shared<LineModel>(m_options.line);
+    m_inHistory = true;
+    const std::uint32_t end = m_now + m_options.serviceSeconds * kTicksPerSecond;
+    // A line too busy to fall quiet is found as it is an hour later.
+    const std::uint32_t latest = end + kLongestQuietSearch;
+    while (!m_queue.empty() && m_now < latest && (m_now < end || !Quiet(*history))) {
+        Scheduled next = m_queue.top();
+        m_queue.pop();
+        m_now = next.tick;
+        next.action();
+        for (const SimEvent& event : m_out)
+            history->Observe(event);
+        m_out.clear();
+    }
+    m_inHistory = false;
+    m_base = m_now;
+    SimEvent resumed;
+    resumed.type = kInternalInService;
+    resumed.history = std::move(history);
+    Emit(std::move(resumed));
+}
+
+bool TrafficScenario::Quiet(const LineModel& history) const
+{
+    if (!m_layer1Active || (!m_queue.empty() && m_queue.top().tick < m_now + kQuietTicks))
+        return false;
+    for (unsigned k = 0; k < m_terminalCount; ++k) {
+        const Terminal& t = m_terminals[k];
+        if (t.call || t.link.ackPending[0] || t.link.ackPending[1] ||
+            history.Link(k + 1).layer2 != protocol::kL2MultipleFrameEstablished)
+            return false;
+    }
+    return true;
 }
 
 // ---- Event queue ----------------------------------------------------------------------------
@@ -91,7 +135,7 @@ std::uint32_t TrafficScenario::Random(std::uint32_t low, std::uint32_t high)
 
 void TrafficScenario::Emit(SimEvent event)
 {
-    event.tick = m_now;
+    event.tick = m_now - m_base;
     m_out.push_back(std::move(event));
 }
 
@@ -107,6 +151,8 @@ void TrafficScenario::Frame(Side sender, std::vector<std::uint8_t> frame)
 
 void TrafficScenario::Log(const std::string& text)
 {
+    if (m_inHistory)
+        return;  // nobody reads the adapter's log of hours nobody watched
     SimEvent event;
     event.type = tracefile::kEventAscii;
     event.channel = ChannelWord(0, m_options.lineNumber);
@@ -218,7 +264,7 @@ void TrafficScenario::SendSpid(unsigned k)
 void TrafficScenario::Layer3Ready(unsigned k)
 {
     m_terminals[k].layer3Ready = true;
-    if (m_options.kind == ScenarioKind::Calls)
+    if (CarriesCalls())
         ScheduleCall(k, true);
     else if (m_options.kind == ScenarioKind::Troubled && k + 1 == m_terminalCount)
         StartTroubles();
@@ -290,7 +336,12 @@ void TrafficScenario::T203Expired(unsigned k, std::uint64_t serial)
 
 void TrafficScenario::ScheduleReceiveError()
 {
-    At(Random(3000, 9000), [this] {
+    // A damaged or stray frame every five to fifteen minutes on a sound line; the troubled line
+    // has one every half minute to minute and a half.
+    const std::uint32_t delay = m_options.kind == ScenarioKind::Troubled
+                                    ? Random(30 * kTicksPerSecond, 90 * kTicksPerSecond)
+                                    : Random(5 * 60 * kTicksPerSecond, 15 * 60 * kTicksPerSecond);
+    At(delay, [this] {
         if (!m_layer1Active)
             return;
         unsigned k = Random(0, m_terminalCount - 1);
@@ -547,7 +598,7 @@ void TrafficScenario::EndCall(unsigned k)
     m_bBusy[t.call->bChannel - 1] = false;
     Log(Prefix(k) + platform::FormatText("call CR %u released", static_cast<unsigned>(t.call->callReference)));
     t.call.reset();
-    if (m_options.kind == ScenarioKind::Calls)
+    if (CarriesCalls())
         ScheduleCall(k, false);
 }
 
@@ -559,7 +610,7 @@ void TrafficScenario::ResetLine(std::uint32_t tick)
     while (!m_out.empty() && m_out.back().tick > tick)
         m_out.pop_back();
     m_queue = {};
-    m_now = tick;
+    m_now = m_base + tick;
     for (Terminal& t : m_terminals) {
         t.link.established = false;
         t.link.ackPending = {};

@@ -14,9 +14,16 @@
 //
 // Everything is drawn from a seeded generator, so one seed gives one trace. Events come out in
 // time order; actions at the same time run in the order they were scheduled.
+//
+// The Calls scenario is a line the adapter finds in service: the simulation runs its hours of
+// service first, unseen, from the activation on, and stops at a quiet moment after them (no call,
+// nothing unacknowledged, both links established, nothing due for a while). Its first event hands
+// the line model the state and counters that history left; the traffic follows from there, its
+// times counted from that moment. BringUp is the same line watched from its activation.
 
 #include "driver/DriverConfig.h"
 #include "driver/FrameBuilder.h"
+#include "driver/LineModel.h"
 #include "driver/TraceSource.h"
 
 #include <array>
@@ -42,6 +49,7 @@ public:
         std::uint32_t callDurationSeconds = 20;
         unsigned lineNumber = 0;
         std::uint32_t startTick = 50;  // when layer 1 starts to activate
+        std::uint32_t serviceSeconds = 4 * 3600;  // Calls: how long the line has been in service
     };
 
     explicit TrafficScenario(Options options);
@@ -52,6 +60,9 @@ public:
     void LineEnable(std::uint32_t tick) override;
 
     static constexpr std::uint32_t kT203 = 10 * kTicksPerSecond;
+    // A line found in service has nothing due for this long after it was found.
+    static constexpr std::uint32_t kQuietTicks = 2 * kTicksPerSecond;
+    static constexpr std::uint32_t kLongestQuietSearch = 3600 * kTicksPerSecond;
 
 private:
     using Action = std::function<void()>;
@@ -122,6 +133,11 @@ private:
     void Log(const std::string& text);
     void Layer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState);
 
+    bool CarriesCalls() const;
+    // Runs the hours of service nobody watched, into a model of the line, up to a quiet moment.
+    void RunHistory();
+    bool Quiet(const LineModel& history) const;
+
     void Activate();
     void BringUp(unsigned k);
     void RequestTei(unsigned k);
@@ -167,7 +183,9 @@ private:
     Options m_options;
     unsigned m_terminalCount;
     std::mt19937 m_random;
-    std::uint32_t m_now = 0;
+    std::uint32_t m_now = 0;   // line time since the simulation began
+    std::uint32_t m_base = 0;  // line time at event time 0: the hours of service before it
+    bool m_inHistory = false;
     std::uint64_t m_order = 0;
     std::priority_queue<Scheduled, std::vector<Scheduled>, Later> m_queue;
     std::deque<SimEvent> m_out;
