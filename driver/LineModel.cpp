@@ -116,9 +116,13 @@ void LineModel::ObserveLayer1(const SimEvent& event)
 {
     if (event.data.size() <= kLayer1OffFState)
         return;
-    m_receive = event.data[kLayer1OffReceive];
-    m_transmit = event.data[kLayer1OffTransmit];
-    std::uint8_t fState = event.data[kLayer1OffFState];
+    SetLayer1(event.data[kLayer1OffReceive], event.data[kLayer1OffTransmit], event.data[kLayer1OffFState]);
+}
+
+void LineModel::SetLayer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState)
+{
+    m_receive = receive;
+    m_transmit = transmit;
     if (fState == m_fState)
         return;
     m_lineLastChange = m_now;
@@ -157,6 +161,10 @@ void LineModel::ObserveFrame(const SimEvent& event)
     const FieldReader frame(event.data);
     const bool fromTe = event.FromTe();
     ++(fromTe ? m_framesOut : m_framesIn);
+    // A frame on the D channel means layer 1 is active, whether or not its activation was seen
+    // (a log recorded without layer-1 events, or one that starts late).
+    if (m_fState != kFStateActivated)
+        SetLayer1(protocol::kReceiveInfo4, protocol::kTransmitInfo3, kFStateActivated);
     const std::optional<std::uint8_t> address0 = frame.Octet(lapd::kAddressOctet0);
     const std::optional<std::uint8_t> address1 = frame.Octet(lapd::kAddressOctet1);
     const std::optional<std::uint8_t> control = frame.Octet(lapd::kControlOctet);

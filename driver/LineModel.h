@@ -71,6 +71,7 @@ private:
     // Takes over the state and counters of the line's history; its last moment is event time tick.
     void Resume(const LineModel& history, std::uint32_t tick);
     void ObserveLayer1(const SimEvent& event);
+    void SetLayer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState);
     void ObserveFrame(const SimEvent& event);
     void ObserveInformationFrame(LinkView& link, bool fromTe, const FieldReader& frame);
     void ObserveSupervisoryFrame(LinkView& link, bool fromTe, bool command, bool pollFinal);

@@ -1,4 +1,4 @@
-// The call table of the simulator's default scenario: a log recorded from the simulated driver,
+// The call table of the simulator's calls: a log recorded from the simulated driver,
 // checked against what the simulator itself wrote into the same log as adapter text lines
 // ("LT0: outgoing call CR 1 to 2125550147", "LT0: called party busy", ...).
 
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace tovik::analysis {
@@ -82,26 +83,33 @@ protected:
         const char* source = std::getenv("TOVIK_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         ASSERT_TRUE(platform::LoadRegistryFile(std::string(source) + "/res/registry.reg"));
-        const std::string path = m_dir.File("calls.log").string();
-        const auto run = clitest::RunCli({"simulate", "--seconds", "600", path});
-        ASSERT_EQ(run.status, cli::kExitSuccess) << run.err;
-        ASSERT_TRUE(m_buffer.LoadLogFile(path));
+        Record("Calls");
         const driver::LineConfig line = driver::LoadLineConfig(driver::LoadDriverConfig().adapters.at(0).name);
         for (const driver::TerminalConfig& terminal : line.terminals)
             m_terminals.push_back({terminal.directoryNumber, terminal.spid});
     }
     void TearDown() override { platform::ResetRegistry(); }
 
+    // Ten minutes of that scenario into m_buffer.
+    void Record(std::string_view scenario)
+    {
+        const std::string path = m_dir.File("calls.log").string();
+        const auto run = clitest::RunCli({"simulate", "--scenario", scenario, "--seconds", "600", path});
+        ASSERT_EQ(run.status, cli::kExitSuccess) << run.err;
+        m_buffer = std::make_unique<trace::CTraceBuffer>();
+        ASSERT_TRUE(m_buffer->LoadLogFile(path));
+    }
+
     test::TempDir m_dir;
-    trace::CTraceBuffer m_buffer;
+    std::unique_ptr<trace::CTraceBuffer> m_buffer;
     std::vector<ConfiguredTerminal> m_terminals;
 };
 
 TEST_F(SimulatedCalls, TheCallTableTellsWhatTheSimulatorDid)
 {
     TraceAnalysis analysis(m_terminals);
-    analysis.Follow(m_buffer);
-    const std::vector<TextCall> expected = ReadTextCalls(m_buffer, analysis);
+    analysis.Follow(*m_buffer);
+    const std::vector<TextCall> expected = ReadTextCalls(*m_buffer, analysis);
     const std::vector<Call>& calls = analysis.Calls();
     ASSERT_GE(expected.size(), 10u) << "ten minutes of line time hold a good number of calls";
     ASSERT_EQ(calls.size(), expected.size());
@@ -153,24 +161,36 @@ TEST_F(SimulatedCalls, TheCallTableTellsWhatTheSimulatorDid)
 
 TEST_F(SimulatedCalls, AHealthyLineShowsOnlyItsTeiAssignmentsAndBusyCallees)
 {
-    TraceAnalysis analysis(m_terminals);
-    analysis.Follow(m_buffer);
-    const std::vector<TextCall> calls = ReadTextCalls(m_buffer, analysis);
-    std::size_t busy = 0;
-    for (const TextCall& call : calls)
-        busy += call.busy ? 1 : 0;
-    std::size_t assigned = 0;
-    std::size_t busyCauses = 0;
-    for (const Problem& problem : analysis.Problems()) {
-        if (problem.kind == ProblemKind::TeiAssigned)
-            ++assigned;
-        else if (problem.kind == ProblemKind::UnusualCause && problem.text.find("USER BUSY") != std::string::npos)
-            ++busyCauses;
-        else
-            ADD_FAILURE() << "record " << problem.record << ": " << problem.text;
+    const struct {
+        const char* scenario;
+        std::size_t assignments;
+    } cases[] = {
+        {"Calls", 0},  // in service: its TEIs were assigned hours before
+        {"BringUp", m_terminals.size()},  // one TEI per terminal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Record(c.scenario);
+        TraceAnalysis analysis(m_terminals);
+        analysis.Follow(*m_buffer);
+        const std::vector<TextCall> calls = ReadTextCalls(*m_buffer, analysis);
+        std::size_t busy = 0;
+        for (const TextCall& call : calls)
+            busy += call.busy ? 1 : 0;
+        std::size_t assigned = 0;
+        std::size_t busyCauses = 0;
+        for (const Problem& problem : analysis.Problems()) {
+            if (problem.kind == ProblemKind::TeiAssigned)
+                ++assigned;
+            else if (problem.kind == ProblemKind::UnusualCause && problem.text.find("USER BUSY") != std::string::npos)
+                ++busyCauses;
+            else
+                ADD_FAILURE() << "record " << problem.record << ": " << problem.text;
+        }
+        EXPECT_EQ(assigned, c.assignments);
+        EXPECT_EQ(busyCauses, busy);
+        EXPECT_GT(calls.size(), 10u);
     }
-    EXPECT_EQ(assigned, m_terminals.size()) << "one TEI per terminal";
-    EXPECT_EQ(busyCauses, busy);
 }
 
 }  // namespace

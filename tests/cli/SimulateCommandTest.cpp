@@ -83,26 +83,40 @@ protected:
 
 TEST_F(SimulateCommand, RecordsTheLineIntoATraceLog)
 {
-    std::string path = m_dir.File("sim.log").string();
-    clitest::RunResult output = Simulate({"--seconds", "120", path});
-    ASSERT_EQ(output.status, cli::kExitSuccess) << output.err;
-    Log log = Read(path);
-    EXPECT_TRUE(log.clean);
-    EXPECT_TRUE(log.firstIsOne);
-    EXPECT_EQ(output.out, std::to_string(log.records) + " records, 120 seconds of line time, in " + path + "\n");
-    EXPECT_GT(log.types[tracefile::kRecordDChannel], 40);
-    EXPECT_GT(log.types[tracefile::kRecordAscii], 10);
-    EXPECT_EQ(log.types.count(tracefile::kRecordLayer1), 0u) << "layer 1 only when asked for";
-    EXPECT_TRUE(log.hasTeiRequest);
-    EXPECT_TRUE(log.hasSetup);
-    EXPECT_LE(log.span, 120);
-    EXPECT_GE(log.span, 100) << "time stamps follow the line's time, not the recording's";
+    struct Case {
+        std::vector<std::string_view> scenario;
+        bool teiRequest;  // the line's bring-up is recorded
+    };
+    const Case cases[] = {
+        {{}, false},  // the line is in service already
+        {{"--scenario", "BringUp"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario.empty() ? "default" : c.scenario[1]);
+        std::string path = m_dir.File("sim.log").string();
+        std::vector<std::string_view> args = c.scenario;
+        args.insert(args.end(), {"--seconds", "120", path});
+        clitest::RunResult output = Simulate(args);
+        ASSERT_EQ(output.status, cli::kExitSuccess) << output.err;
+        Log log = Read(path);
+        EXPECT_TRUE(log.clean);
+        EXPECT_TRUE(log.firstIsOne);
+        EXPECT_EQ(output.out, std::to_string(log.records) + " records, 120 seconds of line time, in " + path + "\n");
+        EXPECT_GT(log.types[tracefile::kRecordDChannel], 40);
+        EXPECT_GT(log.types[tracefile::kRecordAscii], 10);
+        EXPECT_EQ(log.types.count(tracefile::kRecordLayer1), 0u) << "layer 1 only when asked for";
+        EXPECT_EQ(log.hasTeiRequest, c.teiRequest);
+        EXPECT_TRUE(log.hasSetup);
+        EXPECT_LE(log.span, 120);
+        EXPECT_GE(log.span, 100) << "time stamps follow the line's time, not the recording's";
+    }
 }
 
 TEST_F(SimulateCommand, Layer1OnRequest)
 {
+    // The activation: INFO 1 sent, INFO 2 heard, INFO 4 heard.
     std::string path = m_dir.File("l1.log").string();
-    ASSERT_EQ(Simulate({"--layer1", "--seconds", "5", path}).status, cli::kExitSuccess);
+    ASSERT_EQ(Simulate({"--layer1", "--scenario", "BringUp", "--seconds", "5", path}).status, cli::kExitSuccess);
     EXPECT_EQ(Read(path).types[tracefile::kRecordLayer1], 3);
 }
 
@@ -119,12 +133,15 @@ TEST_F(SimulateCommand, UsageErrors)
         {path, "--seconds"},
         {"--fast", path},
         {path, path},
+        {"--scenario", "Busy", path},
     };
     for (const auto& args : cases) {
         clitest::RunResult output = Simulate(args);
         EXPECT_EQ(output.status, cli::kExitUsage) << (args.empty() ? "" : args[0]);
         EXPECT_NE(output.err.find("usage: tovik simulate"), std::string::npos);
     }
+    EXPECT_NE(Simulate({"--scenario", "Busy", path}).err.find("Calls, BringUp, Idle, LineDown or Troubled"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
     clitest::RunResult help = Simulate({"--help"});
     EXPECT_EQ(help.status, cli::kExitSuccess);
@@ -160,7 +177,7 @@ TEST_F(SimulateCommand, ALogThatCannotBeWrittenWholeLeavesTheEarlierOneAsItWas)
     EXPECT_EQ(ReadFileText(path), "earlier");
     EXPECT_EQ(DirectoryNames(m_dir.Path()), std::vector<std::string>{"line.log"});
 
-    clitest::RunResult whole = Simulate({"--seconds", "5", path});
+    clitest::RunResult whole = Simulate({"--seconds", "30", path});
     EXPECT_EQ(whole.status, cli::kExitSuccess) << whole.err;
     EXPECT_GT(ReadFileBytes(path).size(), tracefile::kFileHeaderSize);
     EXPECT_EQ(DirectoryNames(m_dir.Path()), std::vector<std::string>{"line.log"});

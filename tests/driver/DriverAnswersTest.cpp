@@ -318,7 +318,8 @@ TEST(DriverAnswers, TraceEventsAreLaidOutAsTheRecordWritersReadThem)
 
 TEST(DriverAnswers, GsmCloseEndsTheTraceAndTheLine)
 {
-    DriverSession session(FastConfig());
+    // The line's activation shows that it starts again.
+    DriverSession session(FastConfig(ScenarioKind::BringUp));
     ASSERT_TRUE(session.EnableTrace());
     ASSERT_TRUE(session.ReadTraceUntil([](const TraceEvent& e) { return e.time > 500; }));
     ReadMessage answer;

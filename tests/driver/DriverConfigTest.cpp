@@ -143,7 +143,7 @@ TEST_F(DriverRegistry, AScenarioOrReplayFileThatCannotBePlayedIsSaid)
         ScenarioKind scenario;
     } cases[] = {
         {"\"Scenario\"=\"Busy\"\n",
-         "The simulated driver's Scenario \"Busy\" is none it knows (Calls, Idle, LineDown or Troubled); it plays Calls.",
+         "The simulated driver's Scenario \"Busy\" is none it knows (Calls, BringUp, Idle, LineDown or Troubled); it plays Calls.",
          ScenarioKind::Calls},
         {"\"Scenario\"=\"linedown\"\n", "", ScenarioKind::LineDown},
         {"\"ReplayFile\"=\"" + missing + "\"\n",

@@ -32,10 +32,10 @@ struct Item {
     }
 };
 
-// Records the first `seconds` of the scenario, all three trace kinds.
+// Records the first `seconds` of the line from its activation on, all three trace kinds.
 void RecordLog(const std::string& path, std::uint32_t seconds)
 {
-    DriverSession session(FastConfig());
+    DriverSession session(FastConfig(ScenarioKind::BringUp));
     ASSERT_TRUE(session.EnableTrace());
     TraceRecorder recorder;
     ASSERT_TRUE(recorder.Create(path));

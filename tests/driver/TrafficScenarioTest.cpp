@@ -3,10 +3,12 @@
 
 #include "driver/LineModel.h"
 #include "driver/TrafficScenario.h"
+#include "platform/FieldReader.h"
 #include "trace/FrameDecode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -30,11 +32,12 @@ std::vector<SimEvent> Generate(TrafficScenario::Options options, std::uint32_t u
     return events;
 }
 
-TrafficScenario::Options Options(std::uint32_t seed, LineConfig line = {})
+TrafficScenario::Options Options(std::uint32_t seed, LineConfig line = {}, ScenarioKind kind = ScenarioKind::Calls)
 {
     TrafficScenario::Options options;
     options.line = line;
     options.seed = seed;
+    options.kind = kind;
     return options;
 }
 
@@ -49,12 +52,15 @@ bool IsFrame(const SimEvent& e)
 // has sent that the other has not acknowledged yet.
 struct LinkCheck {
     bool established = false;
-    unsigned vs[2] = {0, 0};
-    unsigned vr[2] = {0, 0};
+    int vs[2] = {0, 0};  // -1: not known yet (a link found established)
+    int vr[2] = {0, 0};
     std::vector<std::uint32_t> unacknowledged[2];  // send times
 };
 
-void CheckQ921(const std::vector<SimEvent>& events)
+// With inService, the trace starts on a line in service: a TEI first seen in use was assigned
+// before, its link is established with sequence numbers learnt from their first use, and nothing
+// was left unacknowledged (so one side's V(S) is the other's V(R)).
+void CheckQ921(const std::vector<SimEvent>& events, bool inService = false)
 {
     std::map<int, LinkCheck> links;
     std::set<int> assigned;
@@ -109,12 +115,20 @@ void CheckQ921(const std::vector<SimEvent>& events)
             ASSERT_TRUE(command());
             continue;
         }
+        if (inService && !links.count(tei) && assigned.insert(tei).second)
+            links[tei] = LinkCheck{true, {-1, -1}, {-1, -1}, {}};
         ASSERT_TRUE(assigned.count(tei)) << "TEI " << tei << " used before it was assigned";
         LinkCheck& link = links[tei];
+        // A state not known yet is what its first use says, for the peer's mirror state too.
+        auto learn = [](int& state, int& mirror, unsigned value) {
+            if (state < 0)
+                state = mirror = static_cast<int>(value);
+        };
 
         auto acknowledge = [&](unsigned nr) {
             // N(R) acknowledges the peer's frames up to nr - 1; it can never run ahead of what was sent.
-            unsigned outstanding = (link.vs[peer] - nr + 128) % 128;
+            learn(link.vr[me], link.vs[peer], nr);
+            unsigned outstanding = (static_cast<unsigned>(link.vs[peer]) - nr + 128) % 128;
             ASSERT_LE(outstanding, link.unacknowledged[peer].size()) << "N(R) " << nr << " beyond V(S)";
             link.unacknowledged[peer].erase(link.unacknowledged[peer].begin(),
                                             link.unacknowledged[peer].end() - outstanding);
@@ -126,8 +140,10 @@ void CheckQ921(const std::vector<SimEvent>& events)
             ASSERT_GE(f.size(), 5u);
             unsigned ns = control >> 1;
             unsigned nr = f[3] >> 1;
-            ASSERT_EQ(ns, link.vs[me]) << "N(S) out of sequence";
-            ASSERT_EQ(nr, link.vr[me]) << "N(R) is the sender's V(R)";
+            learn(link.vs[me], link.vr[peer], ns);
+            learn(link.vr[me], link.vs[peer], nr);
+            ASSERT_EQ(ns, static_cast<unsigned>(link.vs[me])) << "N(S) out of sequence";
+            ASSERT_EQ(nr, static_cast<unsigned>(link.vr[me])) << "N(R) is the sender's V(R)";
             acknowledge(nr);
             link.vs[me] = (link.vs[me] + 1) % 128;
             link.vr[peer] = (link.vr[peer] + 1) % 128;
@@ -138,7 +154,8 @@ void CheckQ921(const std::vector<SimEvent>& events)
             ASSERT_EQ(f.size(), 4u);
             unsigned nr = f[3] >> 1;
             bool pf = f[3] & 1;
-            ASSERT_EQ(nr, link.vr[me]);
+            learn(link.vr[me], link.vs[peer], nr);
+            ASSERT_EQ(nr, static_cast<unsigned>(link.vr[me]));
             acknowledge(nr);
             if (command()) {
                 ASSERT_TRUE(fromTe && pf) << "the only S command is the TE's idle poll";
@@ -168,17 +185,20 @@ void CheckQ921(const std::vector<SimEvent>& events)
 
 TEST(TrafficScenario, FramesFollowQ921OnBothSides)
 {
-    for (std::uint32_t seed : {1u, 2u, 3u, 17u}) {
-        SCOPED_TRACE(seed);
-        auto events = Generate(Options(seed), 100 * 60 * 30);
-        CheckQ921(events);
+    for (ScenarioKind kind : {ScenarioKind::BringUp, ScenarioKind::Calls}) {
+        for (std::uint32_t seed : {1u, 2u, 3u, 17u}) {
+            SCOPED_TRACE(::testing::Message() << (kind == ScenarioKind::Calls ? "in service" : "bring-up") << ", seed "
+                                              << seed);
+            auto events = Generate(Options(seed, {}, kind), 100 * 60 * 30);
+            CheckQ921(events, kind == ScenarioKind::Calls);
+        }
     }
 }
 
 TEST(TrafficScenario, SequenceNumbersWrapModulo128)
 {
-    // A busy line: short pauses and calls, so N(S) passes 127 within the run.
-    TrafficScenario::Options options = Options(5);
+    // A busy line from its bring-up on: short pauses and calls, so N(S) passes 127 within the run.
+    TrafficScenario::Options options = Options(5, {}, ScenarioKind::BringUp);
     options.callIntervalSeconds = 2;
     options.callDurationSeconds = 2;
     auto events = Generate(options, 100 * 60 * 20);
@@ -252,7 +272,7 @@ TEST(TrafficScenario, CallsFollowQ931)
         {0x4D, {0x45}},                    // RELEASE
         {0x5A, {0x4D}},                    // RELEASE COMPLETE
         {0x75, {0x0F, 0x6E, 0x7B, 0x7D}},  // STATUS ENQUIRY during the call
-        {0x7D, {0x75}},                    // STATUS answers it
+        {0x7D, {0x75, 0x7B}},              // STATUS answers it (see below)
         {0x6E, {0x0F, 0x6E, 0x7B, 0x7D, 0x75}},
         {0x7B, {0x0F, 0x6E, 0x7B, 0x7D, 0x75}},
     };
@@ -263,6 +283,7 @@ TEST(TrafficScenario, CallsFollowQ931)
             bool teOriginated;
             int last;
             int tei;
+            bool enquired = false;  // a STATUS ENQUIRY waits for its STATUS
         };
         std::map<std::pair<bool, int>, CallState> calls;  // (network allocated, call reference)
         std::set<int> setupTypes;
@@ -289,7 +310,7 @@ TEST(TrafficScenario, CallsFollowQ931)
                 for (std::uint8_t id : {0x04, 0x18, 0x6C, 0x70})
                     ASSERT_TRUE(m->elements.count(id)) << "SETUP without element " << int(id);
                 ASSERT_EQ(m->broadcast, !m->fromTe) << "the network offers calls by broadcast";
-                calls[key] = CallState{teOriginated, 0x05, m->tei};
+                calls[key] = CallState{teOriginated, 0x05, m->tei, false};
                 ++(teOriginated ? outgoing : incoming);
                 continue;
             }
@@ -307,7 +328,10 @@ TEST(TrafficScenario, CallsFollowQ931)
             }
             if (m->type == 0x7D) {
                 ASSERT_TRUE(m->elements.count(0x14)) << "STATUS without the call state";
+                // The answer may come after other messages of the call, never without an enquiry.
+                ASSERT_TRUE(it->second.enquired) << "STATUS that no STATUS ENQUIRY asked for";
             }
+            it->second.enquired = m->type == 0x75 || (it->second.enquired && m->type != 0x7D);
             it->second.last = m->type;
             if (m->type == 0x5A) {
                 calls.erase(it);
@@ -340,7 +364,7 @@ TEST(TrafficScenario, SpidInitialisationDependsOnTheSwitch)
         LineConfig line;
         line.switchStyle = c.switchStyle;
         line.terminalManagement = c.terminalManagement;
-        auto events = Generate(Options(1, line), 100 * 60 * 5);
+        auto events = Generate(Options(1, line, ScenarioKind::BringUp), 100 * 60 * 5);
         std::vector<std::string> spidsSent;
         bool sendingComplete = false;
         for (const SimEvent& e : events) {
@@ -501,33 +525,134 @@ TEST(LineModel, TerminalWithoutSpidIsNotInitialised)
 {
     LineConfig line;
     line.terminals[1].spid.clear();
-    LineModel model(line);
-    for (const SimEvent& e : Generate(Options(1, line), 100 * 15))
-        model.Observe(e);
-    EXPECT_EQ(model.Link(1).layer3, protocol::kL3Active);
-    EXPECT_EQ(model.Link(2).layer3, protocol::kL3NotInitialized);
-    EXPECT_EQ(model.LineStatusCode(), protocol::kLineLayer2Active);
+    for (ScenarioKind kind : {ScenarioKind::BringUp, ScenarioKind::Calls}) {
+        SCOPED_TRACE(kind == ScenarioKind::Calls ? "in service" : "bring-up");
+        LineModel model(line);
+        for (const SimEvent& e : Generate(Options(1, line, kind), 100 * 15))
+            model.Observe(e);
+        EXPECT_EQ(model.Link(1).layer3, protocol::kL3Active);
+        EXPECT_EQ(model.Link(2).layer3, protocol::kL3NotInitialized);
+        EXPECT_EQ(model.LineStatusCode(), protocol::kLineLayer2Active);
+    }
 }
 
 TEST(LineModel, AdoptsDataLinksOfATraceThatStartsLate)
 {
     LineModel model(LineConfig{});
-    std::vector<SimEvent> events = Generate(Options(1), 100 * 60);
-    // Drop everything up to the last TEI assignment, as if the trace had been started late.
+    std::vector<SimEvent> events = Generate(Options(1, {}, ScenarioKind::BringUp), 100 * 60);
+    // Drop everything up to the last TEI assignment, as if the trace had been started late: the
+    // activation of layer 1 is not seen either, the frames tell that it is active.
     std::size_t start = 0;
     for (std::size_t i = 0; i < events.size(); ++i)
         if (IsFrame(events[i]) && (events[i].data[0] >> 2) == 63)
             start = i + 1;
-    SimEvent layer1;
-    layer1.type = tracefile::kEventLayer1;
-    layer1.data = {protocol::kReceiveInfo4, protocol::kTransmitInfo3, 7, 0};
-    model.Observe(layer1);
     for (std::size_t i = start; i < events.size(); ++i)
         model.Observe(events[i]);
+    EXPECT_EQ(model.FState(), kFStateActivated);
+    EXPECT_NE(model.LineStatusCode(), protocol::kLineLayer1Inactive);
     EXPECT_EQ((std::set<int>{model.Link(1).tei, model.Link(2).tei}), (std::set<int>{64, 65}));
     EXPECT_GE(model.Link(1).layer2, protocol::kL2MultipleFrameEstablished);
     EXPECT_GE(model.Link(2).layer2, protocol::kL2MultipleFrameEstablished);
     EXPECT_GT(model.Link(1).counters.inPacketTotal + model.Link(2).counters.inPacketTotal, 0u);
+}
+
+TEST(LineModel, TakesOverTheLineFoundInService)
+{
+    TrafficScenario::Options options = Options(1);
+    const std::vector<SimEvent> events = Generate(options, 100 * 60 * 30);
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(events[0].type, kInternalInService) << "the state of the line comes first";
+    EXPECT_EQ(events[0].tick, 0u);
+    LineModel model(options.line);
+    model.Observe(events[0]);
+
+    EXPECT_EQ(model.FState(), kFStateActivated);
+    EXPECT_EQ(model.LineStatusCode(), protocol::kLineLayer3Active);
+    const auto status = model.LineStatusBlock();
+    EXPECT_EQ(status[protocol::kLineStatusOffReceive], protocol::kReceiveInfo4);
+    EXPECT_EQ(status[protocol::kLineStatusOffTransmit], protocol::kTransmitInfo3);
+    for (unsigned link = 1; link <= 2; ++link) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(model.Link(link).tei, 63 + static_cast<int>(link));
+        EXPECT_EQ(model.Link(link).layer2, protocol::kL2MultipleFrameEstablished);
+        EXPECT_EQ(model.Link(link).layer3, protocol::kL3Active);
+    }
+    // The adapter has been up for the hours of service.
+    EXPECT_GE(model.UpTime(), options.serviceSeconds * kTicksPerSecond);
+    EXPECT_LT(model.UpTime(), (options.serviceSeconds + 3600) * kTicksPerSecond);
+
+    // Its traffic goes on without a bring-up: no layer-1 event, no TEI request, no SABME.
+    for (const SimEvent& e : events) {
+        EXPECT_NE(e.type, tracefile::kEventLayer1) << "at " << e.tick;
+        if (IsFrame(e)) {
+            EXPECT_NE(e.data[0] >> 2, 63) << "TEI management at " << e.tick;
+            EXPECT_NE(e.data[2] & 0xEF, 0x6F) << "SABME at " << e.tick;
+        }
+    }
+    // And nothing for the first moments, so that a request right after opening finds it as it is.
+    ASSERT_GT(events.size(), 1u);
+    EXPECT_GE(events[1].tick, TrafficScenario::kQuietTicks);
+}
+
+// What the counters of a line in service say about each other: a running count of hours, frames
+// both ways in step, few damaged ones.
+TEST(LineModel, TheCountersOfALineInServiceAgree)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        TrafficScenario::Options options = Options(seed);
+        TrafficScenario scenario(options);
+        LineModel model(options.line);
+        ASSERT_NE(scenario.Peek(), nullptr);
+        model.Observe(*scenario.Peek());
+        const auto line = model.LineStatisticsBlock();
+        const FieldReader lineStats(line);
+        const std::uint32_t framesIn = lineStats.Le32(protocol::kLineStatsOffFramesIn).value_or(0);
+        const std::uint32_t framesOut = lineStats.Le32(protocol::kLineStatsOffFramesOut).value_or(0);
+        const std::uint32_t lineChanged = lineStats.Le32(protocol::kLineStatsOffLastChange).value_or(0);
+        std::uint32_t linkFramesIn = 0;
+        std::uint32_t linkFramesOut = 0;
+        for (unsigned link = 1; link <= 2; ++link) {
+            SCOPED_TRACE(link);
+            const auto block = model.LinkStatisticsBlock(link);
+            const FieldReader stats(block);
+            auto value = [&](std::size_t offset) { return stats.Le32(offset).value_or(0); };
+            const std::uint32_t inTotal = value(protocol::kLinkStatsOffInPacketTotal);
+            const std::uint32_t outTotal = value(protocol::kLinkStatsOffOutPacketTotal);
+            linkFramesIn += inTotal;
+            linkFramesOut += outTotal;
+            const struct {
+                const char* relation;
+                bool holds;
+            } relations[] = {
+                {"a frame at least every 20 s of service", inTotal >= options.serviceSeconds / 20},
+                {"I frames are some of all frames, in", value(protocol::kLinkStatsOffInPackets) <= inTotal},
+                {"I frames are some of all frames, out", value(protocol::kLinkStatsOffOutPackets) <= outTotal},
+                {"calls carry I frames both ways", value(protocol::kLinkStatsOffInPackets) > inTotal / 5 &&
+                                                       value(protocol::kLinkStatsOffOutPackets) > outTotal / 5},
+                {"every frame acknowledged: in and out within a tenth",
+                 std::max(inTotal, outTotal) - std::min(inTotal, outTotal) <= std::max(inTotal, outTotal) / 10},
+                {"3 to 264 octets a frame, in", value(protocol::kLinkStatsOffInOctets) >= 3 * inTotal &&
+                                                    value(protocol::kLinkStatsOffInOctets) <= 264 * inTotal},
+                {"3 to 264 octets a frame, out", value(protocol::kLinkStatsOffOutOctets) >= 3 * outTotal &&
+                                                     value(protocol::kLinkStatsOffOutOctets) <= 264 * outTotal},
+                {"damaged or stray frames under 1 %",
+                 100 * (value(protocol::kLinkStatsOffInErrors) + value(protocol::kLinkStatsOffInDiscards)) < inTotal},
+                {"nothing lost on the way out", value(protocol::kLinkStatsOffOutErrors) == 0 &&
+                                                    value(protocol::kLinkStatsOffOutDiscards) == 0},
+                {"the link changed after the line came up, before now",
+                 value(protocol::kLinkStatsOffLastChange) > lineChanged &&
+                     value(protocol::kLinkStatsOffLastChange) <= model.UpTime()},
+            };
+            for (const auto& r : relations)
+                EXPECT_TRUE(r.holds) << r.relation;
+        }
+        // Beyond the links' frames, the line counts the TEI requests of each terminal (out) and
+        // their assignments and the offered calls (in).
+        EXPECT_EQ(framesOut, linkFramesOut + 2);
+        EXPECT_GT(framesIn, linkFramesIn + 2);
+        EXPECT_LT(lineChanged, 10 * kTicksPerSecond) << "the line came up once, soon after the adapter";
+    }
 }
 
 }  // namespace
