@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -205,6 +207,39 @@ TEST_F(TovikProcess, StatusCodesAreShownSigned)
     const ProcessResult reset = Run({"stats", "--reset"});
     EXPECT_EQ(reset.exitStatus, 0) << reset.err;
     EXPECT_NE(reset.out.find("Line Statistics"), std::string::npos) << reset.out;
+}
+
+// The embedded adapter's line is up when a command opens it, as a real one after hours of
+// service, and its statistics run from there; BringUp shows the line from its activation on.
+TEST_F(TovikProcess, TheLineIsUpWhenACommandOpensTheAdapter)
+{
+    const ProcessResult status = Run({"status"});
+    EXPECT_EQ(status.exitStatus, 0) << status.err;
+    EXPECT_EQ(status.out, "Line\n"
+                          "  Status:              Layer 3 active for all configured links\n"
+                          "  Receiving Signal:    INFO 4\n"
+                          "  Transmitting Signal: INFO 3\n"
+                          "Link 1\n"
+                          "  Layer 2 State:       Multiple frame established\n"
+                          "  Layer 3 State:       Layer 3 active\n"
+                          "Link 2\n"
+                          "  Layer 2 State:       Multiple frame established\n"
+                          "  Layer 3 State:       Layer 3 active\n");
+
+    const ProcessResult stats = Run({"stats"});
+    EXPECT_EQ(stats.exitStatus, 0) << stats.err;
+    std::vector<long> totals;
+    for (std::size_t at = 0; (at = stats.out.find("In Packet Total:", at)) != std::string::npos; ++at)
+        totals.push_back(std::strtol(stats.out.c_str() + at + std::strlen("In Packet Total:"), nullptr, 10));
+    ASSERT_EQ(totals.size(), 2u) << stats.out;
+    for (long total : totals)
+        EXPECT_GT(total, 1000) << "a running count";
+
+    const ProcessResult bringUp =
+        Run({"capture", "--layer1", "--count", "4"}, "\"Scenario\"=\"BringUp\"\r\n");
+    EXPECT_EQ(bringUp.exitStatus, 0) << bringUp.err;
+    EXPECT_NE(bringUp.out.find("ID_REQ"), std::string::npos) << bringUp.out;
+    EXPECT_NE(bringUp.out.find("ID_ASN"), std::string::npos) << bringUp.out;
 }
 
 // A frame whose DISPLAY element carries ESC, CR and BEL: a terminal sees them visibly, a pipe gets

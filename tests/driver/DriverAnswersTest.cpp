@@ -160,6 +160,61 @@ LinkTraffic CountLink(const std::vector<TraceEvent>& seen, int tei)
     return traffic;
 }
 
+// A line in service: up at once, as after hours of service, its counters running on from there.
+TEST(DriverAnswers, ALineInServiceIsUpWhenTheAdapterIsOpened)
+{
+    DriverSession session(FastConfig(ScenarioKind::Calls));
+    ReadMessage answer;
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer3Active);
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffFState], kFStateActivated);
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffReceive], protocol::kReceiveInfo4);
+    EXPECT_EQ(answer.Data()[protocol::kLineStatusOffTransmit], protocol::kTransmitInfo3);
+    std::uint32_t inTotal[3] = {};
+    for (unsigned link : {1u, 2u}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatus, link), 16, answer));
+        EXPECT_EQ(answer.Data()[protocol::kLinkStatusOffTei], kTeiFirstAutomatic + link - 1);
+        EXPECT_EQ(answer.Data()[protocol::kLinkStatusOffLayer2], protocol::kL2MultipleFrameEstablished);
+        EXPECT_EQ(answer.Data()[protocol::kLinkStatusOffLayer3], protocol::kL3Active);
+        ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, link), 16, answer));
+        inTotal[link] = Word(answer, protocol::kLinkStatsOffInPacketTotal);
+        EXPECT_GT(inTotal[link], 1000u) << "hours of traffic";
+    }
+    // The counters go on from the running count: by the frames the trace shows.
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskDChannel));
+    std::vector<TraceEvent> seen;
+    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent&) { return seen.size() >= 30; }, &seen));
+    std::vector<TraceEvent> passed;
+    ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLinkGetStatistics, 1), 16, answer, &passed));
+    seen.insert(seen.end(), passed.begin(), passed.end());
+    EXPECT_EQ(Word(answer, protocol::kLinkStatsOffInPacketTotal),
+              inTotal[1] + CountLink(seen, kTeiFirstAutomatic).fromNt);
+}
+
+// BringUp: the same line watched from its activation on.
+TEST(DriverAnswers, BringUpShowsTheLineComingUp)
+{
+    DriverSession session(FastConfig(ScenarioKind::BringUp));
+    ASSERT_TRUE(session.EnableTrace(protocol::kTraceMaskDChannel | protocol::kTraceMaskLayer1));
+    std::vector<std::string> steps;
+    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) {
+        if (e.type == tracefile::kEventLayer1)
+            steps.push_back("F" + std::to_string(e.data.at(kLayer1OffFState)));
+        else if (IsTeiMessage(e, static_cast<std::uint8_t>(TeiMessage::Request)))
+            steps.push_back("ID_REQ");
+        else if (IsTeiMessage(e, static_cast<std::uint8_t>(TeiMessage::Assigned)))
+            steps.push_back("ID_ASN");
+        else if (IsUFrame(e, static_cast<std::uint8_t>(UnnumberedType::SABME)))
+            steps.push_back("SABME");
+        else if (IsUFrame(e, static_cast<std::uint8_t>(UnnumberedType::UA)))
+            steps.push_back("UA");
+        return steps.size() == 7;
+    }));
+    // INFO 1 sent (F4), INFO 2 heard (F6), INFO 4 heard (F7); the first terminal's TEI and link.
+    EXPECT_EQ(steps, (std::vector<std::string>{"F4", "F6", "F7", "ID_REQ", "ID_ASN", "SABME", "UA"}));
+}
+
 TEST(DriverAnswers, CountersGrowWithTrafficAndZeroOnRequest)
 {
     constexpr int kLink2Tei = kTeiFirstAutomatic + 1;

@@ -99,6 +99,7 @@ complete_tovik() {  # words of the command line, the last one being completed
 [[ $(complete_tovik tovik records --) == *--filter* ]] || fail "completion of records options"
 [[ $(complete_tovik tovik list "") == files:log ]] || fail "completion of a list's file"
 [[ $(complete_tovik tovik import --side "") == $'te\nnt' ]] || fail "completion of --side"
+[[ $(complete_tovik tovik simulate --scenario B) == BringUp ]] || fail "completion of --scenario"
 for command in $commands; do
   [[ $(complete_tovik tovik "$command") == *"$command"* ]] || fail "completion does not know '$command'"
 done
