@@ -1,8 +1,8 @@
 #include "analysis/Problems.h"
 
 #include "platform/TextFormat.h"
+#include "protocol/TavProtocol.h"
 #include "trace/ProtocolTables.h"
-
 
 namespace tovik::analysis {
 
@@ -10,11 +10,6 @@ using namespace tovik::trace;
 using platform::AppendFormat;
 using platform::FormatText;
 namespace {
-
-// The adapter's layer-1 status octets: the signal it receives (INFO 4 once the line is active)
-// and the one it sends (INFO 0 when it has stopped).
-constexpr int kReceiveInfo4 = 4;
-constexpr int kTransmitInfo0 = 0;
 
 constexpr int kAllTeis = 127;  // the action indicator of a removal that concerns every TEI
 
@@ -153,9 +148,10 @@ void ProblemFinder::Layer1(int index, const RecordFacts& facts)
     if (m_layer1Active.size() <= facts.line)
         m_layer1Active.resize(facts.line + 1u, -1);
     int& active = m_layer1Active[facts.line];
-    const bool now = facts.layer1Receive == kReceiveInfo4;
+    // INFO 4 heard: the line is active. INFO 0 sent: the adapter stopped it itself.
+    const bool now = facts.layer1Receive == protocol::kReceiveInfo4;
     if (active == 1 && !now) {
-        if (facts.layer1Transmit == kTransmitInfo0)
+        if (facts.layer1Transmit == protocol::kTransmitInfo0)
             Report(index, ProblemKind::Layer1Deactivated, FormatText(kLayer1DeactivatedText, unsigned{facts.line}));
         else
             Report(index, ProblemKind::Layer1Lost, FormatText(kLayer1LostText, unsigned{facts.line}));

@@ -1,16 +1,11 @@
 #include "analysis/TraceAnalysis.h"
 
+#include "platform/TextFormat.h"
 #include "trace/CTraceBuffer.h"
 
 namespace tovik::analysis {
 
 using namespace tovik::trace;
-namespace {
-
-constexpr std::uint32_t kHundredthsPerDay = 24u * 60 * 60 * 100;
-
-}  // namespace
-
 std::uint64_t TraceClock::Stamp(std::uint32_t hundredthsOfDay)
 {
     if (m_started && hundredthsOfDay + kHundredthsPerDay / 2 < m_last)
@@ -18,6 +13,13 @@ std::uint64_t TraceClock::Stamp(std::uint32_t hundredthsOfDay)
     m_started = true;
     m_last = hundredthsOfDay;
     return m_dayBase + hundredthsOfDay;
+}
+
+std::string TimeOfDayText(std::uint64_t hundredths)
+{
+    const auto ofDay = static_cast<unsigned>(hundredths % TraceClock::kHundredthsPerDay);
+    return platform::FormatText("%02u:%02u:%02u.%02u", ofDay / 360000, ofDay / 6000 % 60, ofDay / 100 % 60,
+                                ofDay % 100);
 }
 
 TraceAnalysis::TraceAnalysis(std::vector<ConfiguredTerminal> terminals) : m_calls(std::move(terminals)) {}

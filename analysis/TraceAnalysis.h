@@ -8,6 +8,7 @@
 #include "analysis/RecordFacts.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tovik::trace {
@@ -20,6 +21,8 @@ namespace tovik::analysis {
 // taken as the next day.
 class TraceClock {
 public:
+    static constexpr std::uint32_t kHundredthsPerDay = 24u * 60 * 60 * 100;
+
     std::uint64_t Stamp(std::uint32_t hundredthsOfDay);
 
 private:
@@ -27,6 +30,9 @@ private:
     std::uint32_t m_last = 0;
     bool m_started = false;
 };
+
+// A time on the continuous clock as the time of day it was stamped with: "hh:mm:ss.hh".
+std::string TimeOfDayText(std::uint64_t hundredths);
 
 class TraceAnalysis {
 public:

@@ -10,6 +10,7 @@
 // the document stops the reader, closes the connection and then deletes or saves the capture
 // file. Windows are reached only through AdapterDocumentUi.
 
+#include "analysis/Calls.h"
 #include "connection/AdapterDocumentUi.h"
 #include "connection/CLineStats.h"
 #include "connection/TraceDocument.h"
@@ -139,6 +140,8 @@ public:
     void SetAdapterNumber(std::string number) { m_strAdapterNumber = std::move(number); }
     std::uint32_t GetLinks() const { return m_nLinks; }
     ConfigurationTexts GetConfiguration() const;
+    // The directory numbers and SPIDs of the configuration, one per link, for matching calls.
+    std::vector<analysis::ConfiguredTerminal> GetConfiguredTerminals() const;
     const std::string& GetSwitchType() const { return m_strSwitchType; }
     const std::string& GetTermMgmt() const { return m_strTermMgmt; }
     trace::CTraceBuffer* GetTraceBuffer() const override { return m_pTraceBuffer.get(); }
@@ -252,5 +255,10 @@ private:
 
 // "abc - def - ghij" of a directory number, parts taken as left(3), right(3) of left(6), right(4).
 std::string FormatDirectoryNumber(std::string_view number);
+
+// The terminals the setup of the adapter named adapterName (the registry's first adapter, say)
+// stored, read as an adapter document reads them without opening the adapter; an empty name reads
+// those of no adapter number.
+std::vector<analysis::ConfiguredTerminal> StoredTerminals(AdapterDocumentUi& ui, std::string_view adapterName);
 
 }  // namespace tovik::connection

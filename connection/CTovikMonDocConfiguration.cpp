@@ -4,6 +4,7 @@
 #include "connection/CTovikMonDoc.h"
 
 #include "connection/ConnectionTexts.h"
+#include "protocol/AdapterName.h"
 #include "protocol/AdapterRegistry.h"
 #include "protocol/LineParameters.h"
 #include "protocol/TavProtocol.h"
@@ -83,6 +84,23 @@ void CTovikMonDoc::ReadConfiguration()
     if (m_nLinks == protocol::kMaxLinks)
         readTerminal(1, m_strSpid2, m_strPhone2);
     parameters.Close();
+}
+
+std::vector<analysis::ConfiguredTerminal> CTovikMonDoc::GetConfiguredTerminals() const
+{
+    std::vector<analysis::ConfiguredTerminal> terminals{{m_strPhone1, m_strSpid1}};
+    if (m_nLinks == protocol::kMaxLinks)
+        terminals.push_back({m_strPhone2, m_strSpid2});
+    return terminals;
+}
+
+std::vector<analysis::ConfiguredTerminal> StoredTerminals(AdapterDocumentUi& ui, std::string_view adapterName)
+{
+    CTovikMonDoc document(ui);
+    if (!adapterName.empty())
+        document.SetAdapterNumber(protocol::AdapterNumerals(adapterName));
+    document.ReadConfiguration();
+    return document.GetConfiguredTerminals();
 }
 
 }  // namespace tovik::connection

@@ -33,17 +33,16 @@ QString CauseCell(const analysis::Call& call)
 
 }  // namespace
 
-CallsModel::CallsModel(std::vector<analysis::ConfiguredTerminal> terminals, QObject* parent)
-    : QAbstractTableModel(parent), m_analysis(std::move(terminals))
+CallsModel::CallsModel(std::shared_ptr<SharedTraceAnalysis> analysis, QObject* parent)
+    : QAbstractTableModel(parent), m_shared(std::move(analysis))
 {
+    connect(m_shared.get(), &SharedTraceAnalysis::grew, this, [this] { Update(); });
+    Update();
 }
 
-void CallsModel::Follow(const trace::CTraceBuffer& buffer)
+void CallsModel::Update()
 {
-    if (m_analysis.RecordCount() >= buffer.GetRecordCount())
-        return;
-    m_analysis.Follow(buffer);
-    const auto& calls = m_analysis.Calls();
+    const auto& calls = Analysis().Calls();
     // Rows that were open may have changed; the ended ones no longer will.
     std::vector<int> stillOpen;
     for (int row : m_openRows) {
@@ -78,14 +77,15 @@ QVariant CallsModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
         return {};
-    const analysis::Call& call = m_analysis.Calls()[static_cast<std::size_t>(index.row())];
+    const analysis::TraceAnalysis& analysis = Analysis();
+    const analysis::Call& call = analysis.Calls()[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
     case 0: return call.number;
     case 1: return Latin1(analysis::CallDirectionText(call.direction));
     case 2: return call.tei;
     case 3:
         return call.terminal < 0 ? QString()
-                                 : Latin1(m_analysis.Terminals()[static_cast<std::size_t>(call.terminal)].directoryNumber);
+                                 : Latin1(analysis.Terminals()[static_cast<std::size_t>(call.terminal)].directoryNumber);
     case 4: return Latin1(call.callingNumber);
     case 5: return Latin1(call.calledNumber);
     case 6: return Latin1(call.bearerCapability);

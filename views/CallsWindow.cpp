@@ -15,7 +15,6 @@
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovik::views {
@@ -33,19 +32,18 @@ QByteArray Bytes(const std::string& text)
 
 }  // namespace
 
-CallsWindow::CallsWindow(BufferSource source, std::vector<analysis::ConfiguredTerminal> terminals, QWidget* parent)
-    : QWidget(parent),
-      m_source(std::move(source)),
-      m_model(new CallsModel(std::move(terminals), this)),
+CallsWindow::CallsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource source, QWidget* parent)
+    : AnalysisWindow(analysis, std::move(source), parent),
+      m_model(new CallsModel(analysis, this)),
       m_table(new QTableView(this)),
       m_ladder(new QSvgWidget(this)),
-      m_frames(new QCheckBox(QString::fromLatin1(kFramesText), this)),
-      m_timer(new QTimer(this))
+      m_frames(new QCheckBox(QString::fromLatin1(kFramesText), this))
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
@@ -72,11 +70,12 @@ CallsWindow::CallsWindow(BufferSource source, std::vector<analysis::ConfiguredTe
 
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         DrawLadder();
-        const int call = SelectedCall();
-        if (call > 0) {
-            const auto& records = m_model->Analysis().Calls()[static_cast<std::size_t>(call - 1)].records;
-            emit callChosen(call, QList<int>(records.begin(), records.end()));
-        }
+        if (const int call = SelectedCall(); call > 0)
+            emit callChosen(call, RecordsOf(call));
+    });
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) {
+        const int call = CallsModel::CallOfRow(index.row());
+        emit callActivated(call, RecordsOf(call));
     });
     connect(m_frames, &QCheckBox::toggled, this, [this] { DrawLadder(); });
     connect(saveSvg, &QPushButton::clicked, this, [this] {
@@ -89,24 +88,22 @@ CallsWindow::CallsWindow(BufferSource source, std::vector<analysis::ConfiguredTe
         if (!path.isEmpty())
             SaveLadderPng(path);
     });
-    connect(m_timer, &QTimer::timeout, this, [this] { Refresh(); });
+    // After the model's own update: the rows are there when the ladder is drawn.
+    connect(Shared().get(), &SharedTraceAnalysis::grew, this, [this] {
+        const int call = SelectedCall();
+        if (call > 0 && RecordsOf(call).size() != static_cast<qsizetype>(m_drawnRecords))
+            DrawLadder();
+    });
     Refresh();
 }
 
-void CallsWindow::Refresh()
+QList<int> CallsWindow::RecordsOf(int call) const
 {
-    const trace::CTraceBuffer* buffer = m_source();
-    if (!buffer)
-        return;
-    const int before = m_model->Analysis().RecordCount();
-    m_model->Follow(*buffer);
-    if (m_model->Analysis().RecordCount() != before)
-        DrawLadder();
-}
-
-void CallsWindow::Follow(int intervalMs)
-{
-    m_timer->start(intervalMs);
+    const auto& calls = Analysis().Calls();
+    if (call <= 0 || call > static_cast<int>(calls.size()))
+        return {};
+    const auto& records = calls[static_cast<std::size_t>(call - 1)].records;
+    return QList<int>(records.begin(), records.end());
 }
 
 void CallsWindow::SelectCall(int call)
@@ -123,15 +120,16 @@ int CallsWindow::SelectedCall() const
 
 void CallsWindow::DrawLadder()
 {
-    const trace::CTraceBuffer* buffer = m_source();
+    const trace::CTraceBuffer* buffer = Buffer();
     const int call = SelectedCall();
     if (!buffer || call <= 0) {
         m_picture.clear();
+        m_drawnRecords = 0;
         m_ladder->load(QByteArray());
         return;
     }
-    const analysis::CallLadder ladder =
-        analysis::BuildCallLadder(m_model->Analysis(), *buffer, call, m_frames->isChecked());
+    m_drawnRecords = Analysis().Calls()[static_cast<std::size_t>(call - 1)].records.size();
+    const analysis::CallLadder ladder = analysis::BuildCallLadder(Analysis(), *buffer, call, m_frames->isChecked());
     m_picture = analysis::LadderSvg(ladder);
     m_ladder->load(Bytes(m_picture));
     const QSize size = m_ladder->renderer()->defaultSize();

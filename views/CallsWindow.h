@@ -1,34 +1,26 @@
 #pragma once
 // The calls of a trace: the table of calls above, the ladder picture of the selected call below
 // (terminal left, network right, one arrow per message), with the layer-2 frames on request and
-// the picture saved as SVG or PNG. The window follows its trace: Refresh takes what the buffer
-// gained, and a running window refreshes itself on a short timer.
+// the picture saved as SVG or PNG. The window follows its trace (AnalysisWindow); the ladder is
+// drawn again when the selected call gained records.
 
+#include "views/AnalysisWindow.h"
 #include "views/CallsModel.h"
 
-#include <QWidget>
-
-#include <functional>
+#include <cstddef>
 #include <string>
 
 class QCheckBox;
 class QSvgWidget;
 class QTableView;
-class QTimer;
 
 namespace tovik::views {
 
-class CallsWindow : public QWidget {
+class CallsWindow : public AnalysisWindow {
     Q_OBJECT
 public:
-    using BufferSource = std::function<const trace::CTraceBuffer*()>;
-
-    CallsWindow(BufferSource source, std::vector<analysis::ConfiguredTerminal> terminals, QWidget* parent = nullptr);
-
-    // Takes the records the trace gained; the selected call's ladder is drawn again.
-    void Refresh();
-    // Refreshes every interval milliseconds from now on.
-    void Follow(int intervalMs);
+    explicit CallsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource source = {},
+                         QWidget* parent = nullptr);
 
     void SelectCall(int call);
     int SelectedCall() const;
@@ -44,17 +36,19 @@ public:
 signals:
     // The records of the call chosen in the table, for the trace window to select.
     void callChosen(int call, QList<int> records);
+    // A call's row was double-clicked (or Enter pressed on it): the trace window is wanted.
+    void callActivated(int call, QList<int> records);
 
 private:
     void DrawLadder();
+    QList<int> RecordsOf(int call) const;
 
-    BufferSource m_source;
     CallsModel* m_model;
     QTableView* m_table;
     QSvgWidget* m_ladder;
     QCheckBox* m_frames;
-    QTimer* m_timer;
     std::string m_picture;
+    std::size_t m_drawnRecords = 0;  // the records of the selected call when its ladder was drawn
 };
 
 }  // namespace tovik::views

@@ -13,15 +13,11 @@
 namespace tovik::views {
 namespace {
 
-// The frames that show the document, in the order of its views; frames on their way out left.
+// The document windows that show the document, in the order of its views.
 std::vector<MdiChildFrame*> FramesOf(const docview::Document& document)
 {
-    std::vector<MdiChildFrame*> frames;
-    for (docview::View* view : document.GetViews()) {
-        auto* frame = dynamic_cast<MdiChildFrame*>(view->GetFrame());
-        if (frame && !frame->IsGoing() && std::find(frames.begin(), frames.end(), frame) == frames.end())
-            frames.push_back(frame);
-    }
+    std::vector<MdiChildFrame*> frames = FramesShowing(document);
+    std::erase_if(frames, [](const MdiChildFrame* frame) { return !frame->IsDocumentWindow(); });
     return frames;
 }
 
@@ -145,6 +141,17 @@ void MdiChildFrame::OnActiveViewChanged(docview::View* previous, docview::View* 
 {
     Repaint(WidgetOf(previous));
     Repaint(WidgetOf(current));
+}
+
+std::vector<MdiChildFrame*> FramesShowing(const docview::Document& document)
+{
+    std::vector<MdiChildFrame*> frames;
+    for (docview::View* view : document.GetViews()) {
+        auto* frame = dynamic_cast<MdiChildFrame*>(view->GetFrame());
+        if (frame && !frame->IsGoing() && std::find(frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back(frame);
+    }
+    return frames;
 }
 
 void UpdateFrameTitlesOf(const docview::Document& document)

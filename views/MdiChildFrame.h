@@ -10,6 +10,10 @@
 //  - DestroyFrame hides the frame at once and deletes it (and its views) when control is back in
 //    the event loop, so the caller's stack never holds a deleted frame.
 //
+// A frame that is no document window of its own (the calls or problems window of a document's
+// trace) says so with IsDocumentWindow: it takes no number in the titles, and closing it never
+// closes the document, which closes it with its last document window.
+//
 // Windows open maximised. A derived frame builds its views, attaches each with
 // Document::AddView(view, frame) and puts its widget tree in with SetContent.
 
@@ -18,6 +22,7 @@
 #include <QMdiSubWindow>
 
 #include <cstdint>
+#include <vector>
 
 namespace tovik::docview {
 class Document;
@@ -43,6 +48,8 @@ public:
     docview::Document* GetDocument() const;
     // True once DestroyFrame has run: the frame is hidden and about to go.
     bool IsGoing() const { return m_going; }
+    // False for a window that only goes along with its document's windows.
+    virtual bool IsDocumentWindow() const { return true; }
 
     // docview::Frame
     // Shows the frame maximised, makes it the area's current window and focuses the active view.
@@ -72,6 +79,10 @@ private:
     std::uint32_t m_resourceId = 0;
     bool m_going = false;
 };
+
+// Every frame that shows the document, document window or not, in the order of its views; frames
+// on their way out are left out.
+std::vector<MdiChildFrame*> FramesShowing(const docview::Document& document);
 
 // Titles of every window of the document again (a window came or goes).
 void UpdateFrameTitlesOf(const docview::Document& document);

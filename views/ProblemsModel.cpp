@@ -30,13 +30,16 @@ QColor SeverityColour(analysis::Severity severity)
 
 }  // namespace
 
-ProblemsModel::ProblemsModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void ProblemsModel::Follow(const trace::CTraceBuffer& buffer)
+ProblemsModel::ProblemsModel(std::shared_ptr<SharedTraceAnalysis> analysis, QObject* parent)
+    : QAbstractTableModel(parent), m_shared(std::move(analysis))
 {
-    m_buffer = &buffer;
-    m_analysis.Follow(buffer);
-    const int count = static_cast<int>(m_analysis.Problems().size());
+    connect(m_shared.get(), &SharedTraceAnalysis::grew, this, [this] { Update(); });
+    Update();
+}
+
+void ProblemsModel::Update()
+{
+    const int count = static_cast<int>(Analysis().Problems().size());
     if (count <= m_rows)
         return;
     beginInsertRows(QModelIndex(), m_rows, count - 1);
@@ -48,7 +51,7 @@ int ProblemsModel::RecordOfRow(int row) const
 {
     if (row < 0 || row >= m_rows)
         return -1;
-    return m_analysis.Problems()[static_cast<std::size_t>(row)].record;
+    return Analysis().Problems()[static_cast<std::size_t>(row)].record;
 }
 
 int ProblemsModel::rowCount(const QModelIndex& parent) const
@@ -65,19 +68,14 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return {};
-    const analysis::Problem& problem = m_analysis.Problems()[static_cast<std::size_t>(index.row())];
+    const analysis::Problem& problem = Analysis().Problems()[static_cast<std::size_t>(index.row())];
     if (role == Qt::ForegroundRole && index.column() == 2)
         return QBrush(SeverityColour(problem.severity));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case 0: return problem.record;
-    case 1:
-        if (!m_buffer)
-            return {};
-        return Latin1(platform::FormatText("%02u:%02u:%02u.%02u", m_buffer->GetHour(problem.record),
-                                           m_buffer->GetMinute(problem.record), m_buffer->GetSecond(problem.record),
-                                           m_buffer->GetHundredths(problem.record)));
+    case 1: return Latin1(analysis::TimeOfDayText(Analysis().TimeOfRecord(problem.record)));
     case 2: return Latin1(analysis::SeverityText(problem.severity));
     case 3: return Latin1(problem.text);
     default: return {};

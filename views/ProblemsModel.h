@@ -1,22 +1,22 @@
 #pragma once
 // The list of the problems found in a trace, one row per problem: record, time, severity and the
-// sentence. Problems are only ever added, so Follow only inserts rows at the end.
+// sentence, over the analysis the trace's windows share. Problems are only ever added, so each
+// time the analysis grew the model only inserts rows at the end.
 
-#include "analysis/TraceAnalysis.h"
-#include "trace/CTraceBuffer.h"
+#include "views/SharedTraceAnalysis.h"
 
 #include <QAbstractTableModel>
+
+#include <memory>
 
 namespace tovik::views {
 
 class ProblemsModel : public QAbstractTableModel {
 public:
-    explicit ProblemsModel(QObject* parent = nullptr);
+    // The model keeps the analysis as long as it lives.
+    explicit ProblemsModel(std::shared_ptr<SharedTraceAnalysis> analysis, QObject* parent = nullptr);
 
-    // Takes the records the buffer gained since the last call (the buffer's records are read for
-    // the time column, so it must be the one followed).
-    void Follow(const trace::CTraceBuffer& buffer);
-    const analysis::TraceAnalysis& Analysis() const { return m_analysis; }
+    const analysis::TraceAnalysis& Analysis() const { return m_shared->Analysis(); }
     // The record of a row's problem, or -1.
     int RecordOfRow(int row) const;
 
@@ -26,8 +26,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    analysis::TraceAnalysis m_analysis;
-    const trace::CTraceBuffer* m_buffer = nullptr;
+    void Update();
+
+    std::shared_ptr<SharedTraceAnalysis> m_shared;
     int m_rows = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovik::views {
@@ -12,38 +11,26 @@ constexpr char kWindowTitle[] = "Problems";
 
 }  // namespace
 
-ProblemsWindow::ProblemsWindow(BufferSource source, QWidget* parent)
-    : QWidget(parent),
-      m_source(std::move(source)),
-      m_model(new ProblemsModel(this)),
-      m_table(new QTableView(this)),
-      m_timer(new QTimer(this))
+ProblemsWindow::ProblemsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource source, QWidget* parent)
+    : AnalysisWindow(analysis, std::move(source), parent),
+      m_model(new ProblemsModel(analysis, this)),
+      m_table(new QTableView(this))
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
-    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) {
         const int record = m_model->RecordOfRow(index.row());
         if (record >= 0)
             emit recordChosen(record);
     });
-    connect(m_timer, &QTimer::timeout, this, [this] { Refresh(); });
     Refresh();
-}
-
-void ProblemsWindow::Refresh()
-{
-    if (const trace::CTraceBuffer* buffer = m_source())
-        m_model->Follow(*buffer);
-}
-
-void ProblemsWindow::Follow(int intervalMs)
-{
-    m_timer->start(intervalMs);
 }
 
 }  // namespace tovik::views

@@ -1,27 +1,19 @@
 #pragma once
-// The problems found in a trace, one row each; double-clicking one asks for its record to be
-// selected in the trace window. The window follows its trace like the calls window.
+// The problems found in a trace, one row each; double-clicking one (or Enter on it) asks for its
+// record to be selected in the trace window. The window follows its trace (AnalysisWindow).
 
+#include "views/AnalysisWindow.h"
 #include "views/ProblemsModel.h"
 
-#include <QWidget>
-
-#include <functional>
-
 class QTableView;
-class QTimer;
 
 namespace tovik::views {
 
-class ProblemsWindow : public QWidget {
+class ProblemsWindow : public AnalysisWindow {
     Q_OBJECT
 public:
-    using BufferSource = std::function<const trace::CTraceBuffer*()>;
-
-    explicit ProblemsWindow(BufferSource source, QWidget* parent = nullptr);
-
-    void Refresh();
-    void Follow(int intervalMs);
+    explicit ProblemsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource source = {},
+                            QWidget* parent = nullptr);
 
     const ProblemsModel& Model() const { return *m_model; }
     QTableView* Table() const { return m_table; }
@@ -30,10 +22,8 @@ signals:
     void recordChosen(int record);
 
 private:
-    BufferSource m_source;
     ProblemsModel* m_model;
     QTableView* m_table;
-    QTimer* m_timer;
 };
 
 }  // namespace tovik::views

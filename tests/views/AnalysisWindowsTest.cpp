@@ -79,7 +79,7 @@ protected:
 
 TEST_F(AnalysisWindows, CallsWindowFollowsALiveTrace)
 {
-    CallsWindow window([this] { return &m_buffer; }, kTerminals);
+    CallsWindow window(std::make_shared<SharedTraceAnalysis>(kTerminals), [this] { return &m_buffer; });
     QAbstractItemModelTester tester(window.Table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(window.Table()->model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(window.Table()->model(), &QAbstractItemModel::dataChanged);
@@ -106,7 +106,7 @@ TEST_F(AnalysisWindows, ChoosingACallDrawsItsLadderAndNamesItsRecords)
 {
     for (std::size_t i = 0; i < m_records.size(); ++i)
         Append(i);
-    CallsWindow window([this] { return &m_buffer; }, kTerminals);
+    CallsWindow window(std::make_shared<SharedTraceAnalysis>(kTerminals), [this] { return &m_buffer; });
     window.resize(900, 760);
     window.show();
     QSignalSpy chosen(&window, &CallsWindow::callChosen);
@@ -133,7 +133,7 @@ TEST_F(AnalysisWindows, ChoosingACallDrawsItsLadderAndNamesItsRecords)
 
 TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
 {
-    ProblemsWindow window([this] { return &m_buffer; });
+    ProblemsWindow window(std::make_shared<SharedTraceAnalysis>(), [this] { return &m_buffer; });
     QAbstractItemModelTester tester(window.Table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     window.resize(760, 380);
     window.show();
@@ -157,6 +157,39 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), window.Model().RecordOfRow(7));
     SaveScreenshot(window, "problems-window.png");
+}
+
+// The calls and problems windows of one trace take each record once, into one analysis: either
+// window's refresh fills both.
+TEST_F(AnalysisWindows, TheTwoWindowsShareOneAnalysis)
+{
+    auto shared = std::make_shared<SharedTraceAnalysis>(kTerminals);
+    auto source = [this] { return &m_buffer; };
+    auto calls = std::make_unique<CallsWindow>(shared, source);
+    ProblemsWindow problems(shared, source);
+    QAbstractItemModelTester tester(problems.Table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const std::size_t half = m_records.size() / 2;
+    for (std::size_t i = 0; i < half; ++i)
+        Append(i);
+    problems.Refresh();
+    EXPECT_EQ(shared->Analysis().RecordCount(), static_cast<int>(half));
+    EXPECT_EQ(calls->Model().rowCount(), static_cast<int>(shared->Analysis().Calls().size()))
+        << "the calls window's rows came with the problems window's refresh";
+    EXPECT_GT(calls->Model().rowCount(), 0);
+
+    for (std::size_t i = half; i < m_records.size(); ++i)
+        Append(i);
+    calls->Refresh();
+    EXPECT_EQ(shared->Analysis().RecordCount(), static_cast<int>(m_records.size()));
+    EXPECT_EQ(calls->Model().rowCount(), 5);
+    EXPECT_EQ(problems.Model().rowCount(), 11);
+
+    // The analysis stays with the window that still shows it.
+    calls.reset();
+    for (std::size_t i = 0; i < 20; ++i)
+        Append(i);
+    problems.Refresh();
+    EXPECT_EQ(problems.Model().Analysis().RecordCount(), static_cast<int>(m_records.size()) + 20);
 }
 
 }  // namespace
