@@ -28,6 +28,8 @@ constexpr auto kCommandStrings = std::to_array<CommandText>({
     {ids::kCmdAsciiTrace, "Show ASCII Trace Messages"},
     {ids::kCmdLayer1Trace, "Show Layer1 Trace Messages"},
     {ids::kCmdExportPcap, "Export the window's D-channel frames as a pcap capture for Wireshark"},
+    {ids::kCmdViewCalls, "Show the calls of the trace, each with its outcome and its ladder picture"},
+    {ids::kCmdViewProblems, "Show the problems found in the trace"},
     {ids::kCmdFileNew, "Create a new document\nNew"},
     {ids::kCmdFileOpen, "Open an existing document\nOpen"},
     {ids::kCmdFileSave, "Save the active Trace file\nSave"},

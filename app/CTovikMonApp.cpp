@@ -14,9 +14,11 @@
 #include "connection/CTovikLogDoc.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/Document.h"
+#include "driver/DriverConfig.h"
 #include "driver/FennTavDriver.h"
 #include "views/CTraceChildFrame.h"
 #include "views/MdiChildFrame.h"
+#include "views/SharedTraceAnalysis.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -59,6 +61,11 @@ void CTovikMonApp::RegisterCommands()
     AddCommandHandler(kCmdFileNew, [this] { OnFileNew(); });
     AddCommandHandler(kCmdExportPcap, [this] { OnExportPcap(); });
     AddUpdateHandler(kCmdExportPcap, [this](CommandUpdate& update) { update.Enable(ActiveDocument() != nullptr); });
+    using Kind = views::AnalysisFrame::Kind;
+    for (const auto& [id, kind] : {std::pair{kCmdViewCalls, Kind::Calls}, std::pair{kCmdViewProblems, Kind::Problems}}) {
+        AddCommandHandler(id, [this, kind = kind] { OnViewAnalysis(kind); });
+        AddUpdateHandler(id, [this](CommandUpdate& update) { update.Enable(ActiveTraceDocument() != nullptr); });
+    }
 }
 
 bool CTovikMonApp::InitInstance(const QStringList& filesToOpen)
@@ -195,6 +202,46 @@ Document* CTovikMonApp::ActiveDocument() const
 {
     views::MdiChildFrame* frame = m_mainFrame ? m_mainFrame->CurrentFrame() : nullptr;
     return frame ? frame->GetActiveDocument() : nullptr;
+}
+
+connection::TraceDocument* CTovikMonApp::ActiveTraceDocument() const
+{
+    auto* document = dynamic_cast<connection::TraceDocument*>(ActiveDocument());
+    return document && document->GetTraceBuffer() ? document : nullptr;
+}
+
+std::vector<analysis::ConfiguredTerminal> CTovikMonApp::TerminalsFor(Document& document)
+{
+    if (auto* adapter = dynamic_cast<connection::CTovikMonDoc*>(&document))
+        return adapter->GetConfiguredTerminals();
+    for (const auto& docTemplate : m_templates)
+        for (Document* open : docTemplate->GetDocuments())
+            if (auto* adapter = dynamic_cast<connection::CTovikMonDoc*>(open))
+                return adapter->GetConfiguredTerminals();
+    // No adapter document is open: its reading of the configuration comes and goes unseen.
+    const driver::DriverConfig config = driver::LoadDriverConfig();
+    return connection::StoredTerminals(*m_adapterUi,
+                                       config.adapters.empty() ? std::string() : config.adapters.front().name);
+}
+
+void CTovikMonApp::OnViewAnalysis(views::AnalysisFrame::Kind kind)
+{
+    views::MdiChildFrame* current = m_mainFrame->CurrentFrame();
+    connection::TraceDocument* document = ActiveTraceDocument();
+    if (!current || !document)
+        return;
+    if (views::AnalysisFrame* open = views::AnalysisFrame::Find(*document, kind)) {
+        open->ActivateFrame(true);
+        return;
+    }
+    std::shared_ptr<views::SharedTraceAnalysis> analysis = views::AnalysisFrame::SharedAnalysisOf(*document);
+    if (!analysis)
+        analysis = std::make_shared<views::SharedTraceAnalysis>(TerminalsFor(*document));
+    auto* frame = new views::AnalysisFrame(kind, *document, std::move(analysis));
+    m_mainFrame->AddChildFrame(frame, current->ResourceId());
+    // The window's first update takes the records the document holds, then it shows.
+    if (DocTemplate* docTemplate = document->GetDocTemplate())
+        docTemplate->InitialUpdateFrame(*frame, *document);
 }
 
 void CTovikMonApp::OnExportPcap()

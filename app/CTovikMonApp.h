@@ -2,7 +2,8 @@
 // The application: one copy per user, the three kinds of document window (adapter trace window,
 // adapter statistics window, log window, in that order: Open Adapter uses the first), the main
 // frame, and the commands that need no document: About, Open Adapter, Open Log File and New.
-// Open Log File opens pcap and pcapng captures too; Export to pcap works on the current window.
+// Open Log File opens pcap and pcapng captures too; Export to pcap works on the current window,
+// and so do View > Calls and View > Problems.
 //
 // Start-up opens the trace logs named on the command line as log documents, or hands them to the
 // copy that runs already. Exit closes whatever documents are still
@@ -12,8 +13,10 @@
 #include "app/RecentFileList.h"
 #include "app/SingleInstance.h"
 #include "app/TemplateFrames.h"
+#include "analysis/Calls.h"
 #include "docview/Commands.h"
 #include "docview/DocTemplate.h"
+#include "views/AnalysisFrame.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +27,10 @@ class QMdiSubWindow;
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+namespace tovik::connection {
+class TraceDocument;
+}
 
 namespace tovik::app {
 
@@ -63,6 +70,9 @@ public:
     void OpenLogFile(const QString& path);
     // Export to pcap, from the current trace or log window.
     void OnExportPcap();
+    // View > Calls, View > Problems: the window of kind for the current window's trace document,
+    // brought to the front when it is open already. Its menu is that of the current window.
+    void OnViewAnalysis(views::AnalysisFrame::Kind kind);
 
     docview::DocTemplate* m_pStatsTemplate = nullptr;
     docview::DocTemplate* m_pLogTemplate = nullptr;
@@ -77,6 +87,11 @@ private:
     void OpenCaptureFile(const std::string& capturePath);
     // The current document window's document, or null.
     docview::Document* ActiveDocument() const;
+    // The same when it holds a trace (adapter or log document), or null.
+    connection::TraceDocument* ActiveTraceDocument() const;
+    // The terminals a document's calls are matched with: an adapter document's configuration,
+    // for a log that of the adapter document open (or the registry's first adapter's).
+    std::vector<analysis::ConfiguredTerminal> TerminalsFor(docview::Document& document);
     // The statistics window: a CChildFrame with the statistics form of document.
     QMdiSubWindow* MakeStatisticsFrame(docview::Document& document);
 

@@ -33,6 +33,8 @@ constexpr auto kLogFile = std::to_array<MenuItem>({
 
 constexpr MenuItem kToolbarItem{kCmdViewToolbar, "&Toolbar"};
 constexpr MenuItem kStatusBarItem{kCmdViewStatusBar, "&Status Bar"};
+constexpr MenuItem kCallsItem{kCmdViewCalls, "&Calls"};
+constexpr MenuItem kProblemsItem{kCmdViewProblems, "&Problems"};
 constexpr auto kMainView = std::to_array<MenuItem>({kToolbarItem, kStatusBarItem});
 constexpr auto kAdapterView = std::to_array<MenuItem>({
     kToolbarItem,
@@ -41,7 +43,11 @@ constexpr auto kAdapterView = std::to_array<MenuItem>({
     {kCmdCardStatus, "Card S&tatus"},
     {kCmdCardStatistics, "Card Stat&istics"},
     {kCmdInformation, "I&nformation..."},
+    {0, {}},
+    kCallsItem,
+    kProblemsItem,
 });
+constexpr auto kLogView = std::to_array<MenuItem>({kToolbarItem, kStatusBarItem, {0, {}}, kCallsItem, kProblemsItem});
 
 constexpr auto kAdapterTrace = std::to_array<MenuItem>({
     {kCmdDChannelTrace, "D Channel Trace"},
@@ -72,7 +78,7 @@ constexpr auto kAdapterMenu = std::to_array<PopupMenu>({
 });
 constexpr auto kLogMenu = std::to_array<PopupMenu>({
     {"&File", kLogFile},
-    {"&View", kMainView},
+    {"&View", kLogView},
     {"&Window", kWindow},
     {"&Help", kHelp},
 });
@@ -111,7 +117,7 @@ constexpr auto kAllCommands = std::to_array<CommandId>({
     kCmdFilePrint, kCmdEditUndo, kCmdEditCut, kCmdEditCopy, kCmdEditPaste, kCmdViewToolbar, kCmdViewStatusBar,
     kCmdCardStatus, kCmdCardStatistics, kCmdInformation, kCmdDChannelTrace, kCmdAsciiTrace, kCmdLayer1Trace,
     kCmdWindowNew, kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdAppAbout, kCmdNextPane,
-    kCmdPrevPane, kCmdExportPcap,
+    kCmdPrevPane, kCmdExportPcap, kCmdViewCalls, kCmdViewProblems,
 });
 
 }  // namespace

@@ -23,6 +23,8 @@ inline constexpr CommandId kCmdDChannelTrace = 32803;
 inline constexpr CommandId kCmdAsciiTrace = 32804;
 inline constexpr CommandId kCmdLayer1Trace = 32805;
 inline constexpr CommandId kCmdExportPcap = 32810;  // adapter and log menus
+inline constexpr CommandId kCmdViewCalls = 32811;     // adapter and log menus
+inline constexpr CommandId kCmdViewProblems = 32812;  // adapter and log menus
 // Sent to the main window when the card status sheet is destroyed.
 inline constexpr CommandId ID_CARD_STATUS_CLOSED = 821;
 

@@ -2,6 +2,9 @@
 
 #include "views/TraceDocumentAccess.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 namespace tovik::views {
 
 AnalysisWindow::AnalysisWindow(std::shared_ptr<SharedTraceAnalysis> shared, BufferSource source, QWidget* parent)
@@ -15,6 +18,31 @@ AnalysisWindow::AnalysisWindow(std::shared_ptr<SharedTraceAnalysis> shared, Buff
 const trace::CTraceBuffer* AnalysisWindow::Buffer() const
 {
     return m_source ? m_source() : TraceBufferOf(*this);
+}
+
+void AnalysisWindow::SetUpTable(QTableView& table)
+{
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::SingleSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setWordWrap(false);
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + 6);
+    table.horizontalHeader()->setStretchLastSection(true);
+    auto size = [&table] {
+        if (table.model()->rowCount() == 0)
+            return false;
+        table.resizeColumnsToContents();
+        return true;
+    };
+    if (!size()) {
+        auto* once = new QObject(&table);
+        connect(table.model(), &QAbstractItemModel::rowsInserted, once, [size, once] {
+            if (size())
+                once->deleteLater();
+        });
+    }
 }
 
 void AnalysisWindow::Refresh()

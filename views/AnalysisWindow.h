@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QTableView;
+
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,10 @@ protected:
     AnalysisWindow(std::shared_ptr<SharedTraceAnalysis> shared, BufferSource source, QWidget* parent);
     // The buffer of the trace, or null (none, or its document has closed).
     const trace::CTraceBuffer* Buffer() const;
+    // A table of the window as both windows show theirs: whole rows chosen one at a time, nothing
+    // edited, one line per row, the last column stretched and the others sized to their texts once
+    // the first rows are there.
+    static void SetUpTable(QTableView& table);
 
 private:
     std::shared_ptr<SharedTraceAnalysis> m_shared;

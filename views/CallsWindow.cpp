@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -41,11 +40,7 @@ CallsWindow::CallsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSo
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    SetUpTable(*m_table);
 
     auto* saveSvg = new QPushButton(QString::fromLatin1(kSaveSvgText), this);
     auto* savePng = new QPushButton(QString::fromLatin1(kSavePngText), this);

@@ -1,6 +1,5 @@
 #include "views/ProblemsWindow.h"
 
-#include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,11 +17,7 @@ ProblemsWindow::ProblemsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, Bu
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    SetUpTable(*m_table);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) {
