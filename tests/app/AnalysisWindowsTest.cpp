@@ -80,13 +80,6 @@ protected:
         ProcessEvents();
         return TraceFrame();
     }
-
-    void SaveScreenshot(const char* name)
-    {
-        const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-        if (!directory.isEmpty())
-            Main().grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
-    }
 };
 
 TEST_F(AnalysisWindowsTest, ViewCallsListsTheSamplesCallsAndChoosingOneSelectsItsRows)
@@ -207,7 +200,7 @@ TEST_F(AnalysisWindowsTest, ViewProblemsListsThePlantedProblemsAndDoubleClickSel
     trace->SelectRecords({record});
     trace->TreeView()->expandAll();
     ProcessEvents();
-    SaveScreenshot("calls-problems-program.png");
+    SaveScreenshot(Main(), "calls-problems-program.png");
 }
 
 TEST_F(AnalysisWindowsTest, TheWindowsGoWithTheirDocument)

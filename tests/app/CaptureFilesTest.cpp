@@ -125,13 +125,6 @@ protected:
             count += entry.path().filename().string().starts_with("tovikmon-capture-");
         return count;
     }
-
-    void SaveScreenshot(QWidget& widget, const char* name)
-    {
-        const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-        if (!directory.isEmpty())
-            widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
-    }
 };
 
 // A log of two frames and an ASCII record exported through the File menu's item and the save

@@ -81,9 +81,7 @@ TEST_F(AboutTest, ShowsTheVersionAPictureAndANoticeAndClosesWithOk)
         version = dialog.findChild<QLabel*>(QStringLiteral("version"))->text();
         notice = dialog.findChild<QLabel*>(QStringLiteral("notice"))->text();
         picture = !dialog.findChild<QLabel*>(QStringLiteral("bitmap141"))->pixmap().isNull();
-        const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-        if (!directory.isEmpty())
-            dialog.grab().save(QString::fromLocal8Bit(directory) + QStringLiteral("/about.png"));
+        SaveScreenshot(dialog, "about.png");
         QTest::mouseClick(Button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ChooseMenuItem(QStringLiteral("&Help"), kCmdAppAbout);

@@ -52,13 +52,6 @@ QString Text(const QWidget& parent, const QString& name)
     return label ? label->text() : QStringLiteral("<no %1>").arg(name);
 }
 
-void SaveScreenshot(QWidget& widget, const char* name)
-{
-    const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-    if (!directory.isEmpty()) {
-        EXPECT_TRUE(widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name)));
-    }
-}
 
 class InformationSheetTest : public AppFixture, public ::testing::WithParamInterface<InformationCase> {
 protected:

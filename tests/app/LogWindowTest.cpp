@@ -90,13 +90,6 @@ protected:
 
     std::vector<std::string> Rows() { return TraceRows(TraceFrame()); }
 
-    void SaveScreenshot(QWidget& widget, const char* name)
-    {
-        const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-        if (!directory.isEmpty())
-            widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
-    }
-
     // Open Log File, the path typed into its dialog.
     void OpenLogFile(const std::string& path)
     {

@@ -106,6 +106,8 @@ TEST_F(MenuTest, AdapterWindowShowsMenu129AndTraceChecksFollowTheDocument)
         {kCmdCardStatus, "Card S&tatus", true, false},
         {kCmdCardStatistics, "Card Stat&istics", true, false},
         {kCmdInformation, "I&nformation...", true, false},
+        {kCmdViewCalls, "&Calls", true, false},
+        {kCmdViewProblems, "&Problems", true, false},
         {kCmdDChannelTrace, "D Channel Trace", true, false},
         {kCmdAsciiTrace, "ASCII Trace", true, false},
         {kCmdLayer1Trace, "Layer 1 Trace", true, false},

@@ -29,13 +29,6 @@ namespace {
 
 using namespace docview;
 
-void SaveScreenshot(QWidget& widget, const char* name)
-{
-    const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-    if (!directory.isEmpty()) {
-        EXPECT_TRUE(widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name)));
-    }
-}
 
 QString Text(const QWidget& parent, int controlId)
 {

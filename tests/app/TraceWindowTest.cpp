@@ -45,13 +45,6 @@ protected:
             return nullptr;
         return document;
     }
-
-    void SaveScreenshot(const char* name)
-    {
-        const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-        if (!directory.isEmpty())
-            Main().grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
-    }
 };
 
 TEST_F(TraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
@@ -94,7 +87,7 @@ TEST_F(TraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
     EXPECT_GT(frame->TreeView()->topLevelItemCount(), 0);
     EXPECT_GT(frame->HexView()->DumpLineCount(), 0);
     frame->TreeView()->expandAll();
-    SaveScreenshot("trace-window.png");
+    SaveScreenshot(Main(), "trace-window.png");
 }
 
 TEST_F(TraceWindowTest, CtrlNOffersTheThreeKindsAndMakesTheChosenOne)

@@ -4,6 +4,8 @@
 #include "views/CallsWindow.h"
 #include "views/ProblemsWindow.h"
 
+#include "tests/views/ViewsTestSupport.h"
+
 #include "tests/support/TempDir.h"
 #include "trace/CTraceBuffer.h"
 #include "tracefile/RecordReader.h"
@@ -45,13 +47,6 @@ std::vector<std::vector<std::uint8_t>> SampleRecords()
     }
     std::fclose(file);
     return records;
-}
-
-void SaveScreenshot(QWidget& widget, const char* name)
-{
-    const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
-    if (!directory.isEmpty())
-        widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name));
 }
 
 class AnalysisWindows : public testing::Test {
@@ -128,7 +123,7 @@ TEST_F(AnalysisWindows, ChoosingACallDrawsItsLadderAndNamesItsRecords)
     EXPECT_GT(image.height(), 400);
     ASSERT_TRUE(window.SaveLadderSvg(QString::fromStdString(dir.File("ladder.svg").string())));
     EXPECT_EQ(test::ReadFileText(dir.File("ladder.svg")), picture);
-    SaveScreenshot(window, "calls-window.png");
+    test::SaveScreenshot(window, "calls-window.png");
 }
 
 TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
@@ -156,7 +151,7 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), window.Model().RecordOfRow(7));
-    SaveScreenshot(window, "problems-window.png");
+    test::SaveScreenshot(window, "problems-window.png");
 }
 
 // The calls and problems windows of one trace take each record once, into one analysis: either

@@ -84,10 +84,7 @@ TEST_F(LiveTrace, FillsTheListAndFollowsTheNewestRow)
     ProcessEvents();
     EXPECT_EQ(tree.topLevelItem(1)->child(7)->text(0), "Message: SETUP");
     EXPECT_FALSE(frame->HexView()->DumpText().empty());
-    if (const char* directory = std::getenv("TOVIK_SCREENSHOT_DIR")) {
-        const auto path = std::filesystem::path(directory) / "trace-window.png";
-        EXPECT_TRUE(windows.Windows().Area().grab().save(QString::fromStdString(path.string())));
-    }
+    SaveScreenshot(windows.Windows().Area(), "trace-window.png");
 }
 
 TEST_F(LiveTrace, ClosingTheReadersWindowLeavesTheRecordsToAnotherWindow)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWidget>
 #include <QEvent>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,14 @@ void ProcessEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void SaveScreenshot(QWidget& widget, const char* name)
+{
+    const QByteArray directory = qgetenv("TOVIK_SCREENSHOT_DIR");
+    if (!directory.isEmpty()) {
+        EXPECT_TRUE(widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name)));
+    }
 }
 
 bool WaitFor(const std::function<bool()>& done, int patienceMs)

@@ -31,6 +31,8 @@ namespace tovik::test {
 bool WaitFor(const std::function<bool()>& done, int patienceMs = static_cast<int>(kPatienceMs));
 // Runs what is queued now, deferred deletes included.
 void ProcessEvents();
+// The widget as it shows now, saved as name in $TOVIK_SCREENSHOT_DIR when that is set.
+void SaveScreenshot(QWidget& widget, const char* name);
 
 // A view without a window that records every update its document sends.
 class HintProbe : public docview::View {
