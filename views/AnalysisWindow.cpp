@@ -33,7 +33,9 @@ void AnalysisWindow::SetUpTable(QTableView& table)
     auto size = [&table] {
         if (table.model()->rowCount() == 0)
             return false;
-        table.resizeColumnsToContents();
+        // The last column keeps the width that is left.
+        for (int column = 0; column + 1 < table.model()->columnCount(); ++column)
+            table.resizeColumnToContents(column);
         return true;
     };
     if (!size()) {

@@ -144,7 +144,6 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
 
     QSignalSpy chosen(&window, &ProblemsWindow::recordChosen);
     QTableView* table = window.Table();
-    table->resizeColumnsToContents();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QRect cell = table->visualRect(model.index(7, 3));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
