@@ -80,7 +80,6 @@ void FennTavDriver::Control(const RequestPtr& request)
     {
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::Request, request, request->Handle()});
-        m_inboxFilled.store(true, std::memory_order_release);
     }
     m_wake.notify_one();
 }
@@ -90,7 +89,6 @@ void FennTavDriver::Cancelled(const RequestPtr& request)
     {
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::Cancelled, request, request->Handle()});
-        m_inboxFilled.store(true, std::memory_order_release);
     }
     m_wake.notify_one();
 }
@@ -100,7 +98,6 @@ void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
     {
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::HandleClosed, nullptr, handle});
-        m_inboxFilled.store(true, std::memory_order_release);
     }
     m_wake.notify_one();
 }
@@ -158,7 +155,6 @@ void FennTavDriver::WorkerLoop()
             if (m_stop)
                 return;
             items.swap(m_inbox);
-            m_inboxFilled.store(false, std::memory_order_relaxed);
         }
         Clock::time_point wake = Advance(Clock::now());
         for (const InboxItem& item : items)
@@ -168,22 +164,13 @@ void FennTavDriver::WorkerLoop()
         for (std::size_t i = 0; i < m_adapters.size(); ++i)
             m_adapterTimes[i].store(m_adapters[i].tick, std::memory_order_relaxed);
 
-        SpinForWork(wake);
+        // Asleep until a request, a cancel or a close is queued, or the line's next event is due
+        // (at once while a full-speed line has room): the channel's calls notify under no lock.
         std::unique_lock lock(m_inboxMutex);
+        m_wake.wait_until(lock, wake, [this] { return m_stop || !m_inbox.empty(); });
         if (m_stop)
             return;
-        if (m_inbox.empty() && wake > Clock::now())
-            m_wake.wait_until(lock, wake);
     }
-}
-
-void FennTavDriver::SpinForWork(Clock::time_point wake)
-{
-    // At full speed the next request follows within microseconds: looking for it a short while
-    // before sleeping saves a thread wake-up on every request. An idle line sleeps as before.
-    const Clock::time_point until = std::min(wake, Clock::now() + kSpinBeforeSleep);
-    while (!m_inboxFilled.load(std::memory_order_acquire) && Clock::now() < until)
-        std::this_thread::yield();
 }
 
 bool FennTavDriver::Consuming(unsigned adapter, bool* room) const

@@ -100,7 +100,6 @@ private:
     };
 
     void WorkerLoop();
-    void SpinForWork(Clock::time_point wake);
     void Process(const InboxItem& item);
     void ForgetRequest(const RequestPtr& request);
     void ForgetHandle(platform::DeviceHandleId handle);
@@ -137,8 +136,6 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;
     std::deque<InboxItem> m_inbox;
-    std::atomic<bool> m_inboxFilled{false};  // set with the mutex held, read without it
-    static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 
     std::vector<RequestPtr> m_lostReads;  // the dropped-read fault keeps them here
     std::map<std::uint32_t, Registration> m_registrations;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tovik::tav {
 namespace {
@@ -15,29 +16,20 @@ namespace {
 using BuildRecord = std::optional<tracefile::EventRecord> (*)(std::span<const std::uint8_t>, std::uint16_t,
                                                               const tracefile::RecordStamp&);
 
-// Writes the record's parts one after another at the handle's position, which is the end: the
-// monitor thread is the file's only writer once the header is in. A part that cannot be written
-// (a full disk) takes the record back: the file is cut to where it began, so that it always ends
-// with a whole record. False when the record was taken back.
+// Writes the record in one write at the handle's position, which is the end: the monitor thread
+// is the file's only writer once the header is in, and a reader that follows the file is woken
+// once per record. A record that cannot be written whole (a full disk) is taken back: the file is
+// cut to where it began, so that it always ends with a whole record. False when it was taken back.
 bool Append(platform::File& file, const tracefile::EventRecord& record)
 {
     std::uint64_t size = 0;
     if (file.Size(&size) != platform::kErrorSuccess)
         return false;
+    const std::vector<std::uint8_t> bytes = record.Flatten();
     const bool locked = size > 0 && file.Lock(0, size) == platform::kErrorSuccess;
-    const std::span<const std::uint8_t> parts[] = {
-        {record.head.data(), record.headSize},
-        record.data,
-        {record.trailer.data(), record.trailerSize},
-    };
-    bool whole = true;
-    for (std::span<const std::uint8_t> part : parts) {
-        if (!part.empty() && file.Write(part.data(), part.size()) != platform::kErrorSuccess) {
-            whole = false;
-            file.SetEnd(size);
-            break;
-        }
-    }
+    const bool whole = file.Write(bytes.data(), bytes.size()) == platform::kErrorSuccess;
+    if (!whole)
+        file.SetEnd(size);
     if (locked)
         file.Unlock(0, size);
     return whole;

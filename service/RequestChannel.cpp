@@ -18,8 +18,6 @@ namespace tovik::tav {
 using namespace protocol;
 namespace {
 
-constexpr std::uint32_t kLookBeforeSleepMicros = 50;
-
 // Neither is a result the caller could take for a device that did not open (6).
 constexpr ErrorCode kPlatformUnknownResult = platform::kErrorGenFailure;
 constexpr ErrorCode kPlatformUnsupportedResult = platform::kErrorNotSupported;
@@ -53,9 +51,8 @@ ErrorCode DeviceRequest(const platform::DeviceHandle& device, RequestBlock& bloc
     if (issued != platform::kErrorIoPending)
         return issued;
     std::uint32_t limit = standingRead ? platform::kInfinite : platform::ScaledTimeout(kDriverTimeoutMs);
-    // A busy driver completes within microseconds: looking a short while before sleeping saves a
-    // thread wake-up per request while trace events stream in.
-    if (!record.event.SignalledSoon(kLookBeforeSleepMicros) && record.event.Wait(limit) == platform::kWaitTimeout) {
+    // Blocks on the completion event: the driver's worker wakes this thread when it completes.
+    if (record.event.Wait(limit) == platform::kWaitTimeout) {
         device.Cancel(&record);
         device.Result(record, nullptr, true);  // the driver has let go of the request after this
         platform::ShowMessage(kRequestTimedOutText);
