@@ -269,19 +269,47 @@ File File::Open(const std::string& path, std::uint32_t access, std::uint32_t sha
 }
 
 template <typename Io>
-ErrorCode File::GuardedIo(std::size_t length, Io&& io)
+ErrorCode File::GuardedIo(std::optional<std::uint64_t> offset, std::size_t length, Io&& io)
 {
     std::lock_guard lock(m_shared->mutex);
-    if (length > 0 && !m_shared->locks.empty()) {
-        off_t position = ::lseek(m_fd, 0, SEEK_CUR);
-        if (position < 0)
-            return ErrorFromErrno(errno);
-        for (const auto& range : m_shared->locks)
-            if (range.owner != m_id && Overlaps(static_cast<std::uint64_t>(position), length, range))
-                return kErrorLockViolation;
+    for (const auto& range : m_shared->locks) {
+        if (length == 0 || range.owner == m_id)
+            continue;
+        if (!offset) {  // asked for only when another handle holds a lock
+            off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+            if (position < 0)
+                return ErrorFromErrno(errno);
+            offset = static_cast<std::uint64_t>(position);
+        }
+        if (Overlaps(*offset, length, range))
+            return kErrorLockViolation;
     }
     return io();
 }
+
+namespace {
+
+// Reads until size bytes or the end of the file; read(at, count) is one call of read or pread.
+template <typename ReadCall>
+ErrorCode ReadFully(ReadCall read, void* buffer, std::size_t size, std::size_t* bytesRead)
+{
+    std::size_t total = 0;
+    while (total < size) {
+        ssize_t got = read(static_cast<char*>(buffer) + total, size - total, total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ErrorFromErrno(errno);
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    if (bytesRead)
+        *bytesRead = total;
+    return kErrorSuccess;
+}
+
+}  // namespace
 
 ErrorCode File::Read(void* buffer, std::size_t size, std::size_t* bytesRead)
 {
@@ -291,21 +319,28 @@ ErrorCode File::Read(void* buffer, std::size_t size, std::size_t* bytesRead)
         return kErrorInvalidHandle;
     if (!(m_access & kAccessRead))
         return kErrorAccessDenied;
-    return GuardedIo(size, [&]() -> ErrorCode {
-        std::size_t total = 0;
-        while (total < size) {
-            ssize_t got = ::read(m_fd, static_cast<char*>(buffer) + total, size - total);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return ErrorFromErrno(errno);
-            if (got == 0)
-                break;
-            total += static_cast<std::size_t>(got);
-        }
-        if (bytesRead)
-            *bytesRead = total;
-        return kErrorSuccess;
+    return GuardedIo(std::nullopt, size, [&]() -> ErrorCode {
+        return ReadFully([this](char* into, std::size_t count, std::size_t) { return ::read(m_fd, into, count); },
+                         buffer, size, bytesRead);
+    });
+}
+
+ErrorCode File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!IsOpen())
+        return kErrorInvalidHandle;
+    if (!(m_access & kAccessRead))
+        return kErrorAccessDenied;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX))
+        return kErrorNegativeSeek;
+    return GuardedIo(offset, size, [&]() -> ErrorCode {
+        return ReadFully(
+            [this, offset](char* into, std::size_t count, std::size_t done) {
+                return ::pread(m_fd, into, count, static_cast<off_t>(offset + done));
+            },
+            buffer, size, bytesRead);
     });
 }
 
@@ -317,7 +352,7 @@ ErrorCode File::Write(const void* buffer, std::size_t size, std::size_t* bytesWr
         return kErrorInvalidHandle;
     if (!(m_access & kAccessWrite))
         return kErrorAccessDenied;
-    return GuardedIo(size, [&]() -> ErrorCode {
+    return GuardedIo(std::nullopt, size, [&]() -> ErrorCode {
         std::size_t total = 0;
         while (total < size) {
             ssize_t put = ::write(m_fd, static_cast<const char*>(buffer) + total, size - total);

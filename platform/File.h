@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tovik::platform {
@@ -59,6 +60,9 @@ public:
     // not an error. Fails with kErrorLockViolation when the range touches bytes another handle
     // has locked.
     ErrorCode Read(void* buffer, std::size_t size, std::size_t* bytesRead);
+    // Reads up to size bytes at offset without moving the position (one call, for a reader that
+    // follows a file); otherwise as Read.
+    ErrorCode ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* bytesRead);
     // Writes all size bytes at the position (or fails); the same lock rule as Read.
     ErrorCode Write(const void* buffer, std::size_t size, std::size_t* bytesWritten = nullptr);
 
@@ -85,10 +89,10 @@ public:
 
 private:
     File(int fd, std::string path, std::uint32_t access, std::uint64_t id, std::shared_ptr<Shared> shared);
-    // Runs io with the shared state locked, unless the length bytes at the position touch a range
-    // another handle has locked.
+    // Runs io with the shared state locked, unless the length bytes at offset (the position when
+    // there is none) touch a range another handle has locked.
     template <typename Io>
-    ErrorCode GuardedIo(std::size_t length, Io&& io);
+    ErrorCode GuardedIo(std::optional<std::uint64_t> offset, std::size_t length, Io&& io);
 
     int m_fd = -1;
     std::uint64_t m_id = 0;  // owner of this handle's locks

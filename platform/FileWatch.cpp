@@ -35,18 +35,20 @@ bool FileWatch::Watch(const std::string& path)
 
 bool FileWatch::Drain(int descriptor)
 {
-    // Large enough for many events at once; what does not fit is read in the next round.
+    // Large enough for many events at once; a read that fills it is followed by another. One that
+    // does not has taken everything (an eventfd's count is read whole), so no second read is needed
+    // to find the descriptor empty.
     alignas(inotify_event) char events[4096];
     bool any = false;
     for (;;) {
         const ssize_t got = ::read(descriptor, events, sizeof events);
-        if (got > 0) {
-            any = true;
-            continue;
-        }
         if (got < 0 && errno == EINTR)
             continue;
-        return any;
+        if (got <= 0)
+            return any;
+        any = true;
+        if (static_cast<std::size_t>(got) < sizeof events)
+            return true;
     }
 }
 

@@ -27,7 +27,6 @@ struct TraceHandOffSlot {
 namespace {
 
 using platform::File;
-using platform::SeekOrigin;
 using State = TraceHandOffSlot::State;
 
 // The writer holds its lock for the few microseconds of one append. A read that met it waits for
@@ -177,10 +176,8 @@ CaptureReader::ReadOutcome CaptureReader::ReadAhead(File& file, std::uint64_t po
         return ReadOutcome::Complete;
     m_readAheadStart = position;
     m_readAheadSize = 0;
-    if (file.Seek(static_cast<std::int64_t>(position), SeekOrigin::Begin) != platform::kErrorSuccess)
-        return ReadOutcome::Short;
     std::size_t got = 0;
-    const platform::ErrorCode error = file.Read(m_readAhead.get(), kReadAheadSize, &got);
+    const platform::ErrorCode error = file.ReadAt(position, m_readAhead.get(), kReadAheadSize, &got);
     if (error == platform::kErrorLockViolation)
         return ReadOutcome::Locked;
     if (error != platform::kErrorSuccess)

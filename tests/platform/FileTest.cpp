@@ -172,6 +172,15 @@ TEST(File, ReadReturnsWhatThereIsAndSeekAndSizeAgree)
 
     EXPECT_EQ(file.Seek(-1, SeekOrigin::Begin), kErrorNegativeSeek);
     EXPECT_EQ(file.Write("x", 1), kErrorAccessDenied);
+
+    // A read at an offset takes what is there and leaves the position where it was.
+    ASSERT_EQ(file.Seek(2, SeekOrigin::Begin), kErrorSuccess);
+    ASSERT_EQ(file.ReadAt(7, buffer, sizeof buffer, &got), kErrorSuccess);
+    EXPECT_EQ(std::string(buffer, got), "789");
+    ASSERT_EQ(file.ReadAt(10, buffer, sizeof buffer, &got), kErrorSuccess);
+    EXPECT_EQ(got, 0u);
+    ASSERT_EQ(file.Read(buffer, 3, &got), kErrorSuccess);
+    EXPECT_EQ(std::string(buffer, got), "234");
 }
 
 // The capture file's writer locks the bytes already in the file while it appends.
@@ -199,6 +208,7 @@ TEST(FileLock, OtherHandlesCannotReadLockedBytes)
         SCOPED_TRACE(p.at);
         ASSERT_EQ(reader.Seek(p.at, SeekOrigin::Begin), kErrorSuccess);
         EXPECT_EQ(reader.Read(buffer, p.length, &got), p.expected);
+        EXPECT_EQ(reader.ReadAt(static_cast<std::uint64_t>(p.at), buffer, p.length, &got), p.expected);
     }
     // The owner itself writes through its own lock.
     ASSERT_EQ(writer.Seek(0, SeekOrigin::Begin), kErrorSuccess);
