@@ -1,12 +1,18 @@
 #include "platform/Event.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace tovik::platform {
 namespace {
@@ -69,12 +75,47 @@ std::shared_ptr<T> CreateOrOpen(std::string_view name, bool* alreadyExisted, Err
 
 }  // namespace
 
+// The state is one futex word, so that a set wakes its waiters with one call and a wait sleeps
+// in one call: no mutex for the woken thread to take again, none for the setter to meet.
 struct Event::State : NamedObject {
-    explicit State(bool initial) : signalled(initial) {}
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool signalled;
+    explicit State(bool initial) : signalled(initial ? 1 : 0) {}
+    std::atomic<std::uint32_t> signalled;
+    std::atomic<std::uint32_t> waiters{0};
 };
+
+namespace {
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+
+std::uint32_t* FutexWord(std::atomic<std::uint32_t>& word)
+{
+    return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+// Sleeps while the word is 0, at most until the deadline (none: for ever). Returns early on a
+// wake, a signal or a changed word; the caller looks again.
+void FutexWait(std::atomic<std::uint32_t>& word, const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    timespec relative{};
+    const timespec* timeout = nullptr;
+    if (deadline) {
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return;
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        relative.tv_sec = static_cast<time_t>(nanos / 1'000'000'000);
+        relative.tv_nsec = static_cast<long>(nanos % 1'000'000'000);
+        timeout = &relative;
+    }
+    ::syscall(SYS_futex, FutexWord(word), FUTEX_WAIT_PRIVATE, 0u, timeout, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t>& word)
+{
+    ::syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace
 
 struct NamedMutex::State : NamedObject {};
 
@@ -108,11 +149,11 @@ bool Event::Set() const
 {
     if (!m_state)
         return false;
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->signalled = true;
-    }
-    m_state->changed.notify_all();
+    // Both sequentially consistent, against the waiter's count-then-look: either it sees the set,
+    // or this sees it counted and wakes it.
+    m_state->signalled.store(1);
+    if (m_state->waiters.load() != 0)
+        FutexWakeAll(m_state->signalled);
     return true;
 }
 
@@ -120,8 +161,7 @@ bool Event::Reset() const
 {
     if (!m_state)
         return false;
-    std::lock_guard lock(m_state->mutex);
-    m_state->signalled = false;
+    m_state->signalled.store(0);
     return true;
 }
 
@@ -129,31 +169,28 @@ bool Event::IsSignalled() const
 {
     if (!m_state)
         return false;
-    std::lock_guard lock(m_state->mutex);
-    return m_state->signalled;
-}
-
-bool Event::SignalledSoon(std::uint32_t microseconds) const
-{
-    if (!m_state)
-        return false;
-    std::unique_lock lock(m_state->mutex);
-    return m_state->changed.wait_for(lock, std::chrono::microseconds(microseconds),
-                                     [this] { return m_state->signalled; });
+    return m_state->signalled.load() != 0;
 }
 
 std::uint32_t Event::Wait(std::uint32_t milliseconds) const
 {
     if (!m_state)
         return kWaitFailed;
-    std::unique_lock lock(m_state->mutex);
-    auto isSet = [this] { return m_state->signalled; };
-    if (milliseconds == kInfinite) {
-        m_state->changed.wait(lock, isSet);
+    if (m_state->signalled.load() != 0)
         return kWaitObject0;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (milliseconds != kInfinite)
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    m_state->waiters.fetch_add(1);
+    bool set = false;
+    for (;;) {
+        set = m_state->signalled.load() != 0;
+        if (set || (deadline && std::chrono::steady_clock::now() >= *deadline))
+            break;
+        FutexWait(m_state->signalled, deadline);
     }
-    return m_state->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), isSet) ? kWaitObject0
-                                                                                          : kWaitTimeout;
+    m_state->waiters.fetch_sub(1);
+    return set ? kWaitObject0 : kWaitTimeout;
 }
 
 NamedMutex NamedMutex::Create(std::string_view name, bool* alreadyExisted, ErrorCode* error)

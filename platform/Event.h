@@ -43,9 +43,6 @@ public:
     // kWaitObject0 once signalled (the event stays set), kWaitTimeout after the time-out in
     // milliseconds (kInfinite waits for ever), kWaitFailed on an invalid handle.
     std::uint32_t Wait(std::uint32_t milliseconds) const;
-    // True when the event is (or becomes) signalled within the given microseconds: a short wait,
-    // blocked on the event like Wait (never spinning), for hand-offs that usually complete at once.
-    bool SignalledSoon(std::uint32_t microseconds) const;
 
     // Drops this handle; the event lives on while other handles are open.
     void Close() { m_state.reset(); }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <vector>
+
 namespace tovik::platform {
 namespace {
 
@@ -100,18 +103,27 @@ TEST(Event, SetOnAnotherThreadReleasesAnEndlessWait)
     EXPECT_EQ(waited, kWaitObject0);
 }
 
-// The short wait before a long one: it sees a set event, one set while it waits, and gives up
-// after its time on one that stays clear.
-TEST(Event, ASoonSignalIsSeenAndAMissingOneGivenUpOn)
+// A manual-reset event: one set releases every thread that waits on it, whether its wait has an
+// end or not, asleep already or just about to be.
+TEST(Event, OneSetReleasesEveryWaiter)
 {
     Event event = Event::Create();
-    EXPECT_FALSE(event.SignalledSoon(50));
+    Event counted = Event::Create();
+    std::atomic<int> waiting{0};
+    std::uint32_t results[4] = {kWaitFailed, kWaitFailed, kWaitFailed, kWaitFailed};
+    std::vector<Thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&, i] {
+            if (++waiting == 4)
+                counted.Set();
+            results[i] = event.Wait(i % 2 == 0 ? kInfinite : 60'000);
+        });
+    ASSERT_EQ(counted.Wait(60'000), kWaitObject0);
     event.Set();
-    EXPECT_TRUE(event.SignalledSoon(0));
-    event.Reset();
-    Thread setter([&] { event.Set(); });
-    EXPECT_TRUE(event.SignalledSoon(60'000'000)) << "a minute: only the set ends it";
-    setter.Join();
+    for (Thread& waiter : waiters)
+        waiter.Join();
+    for (std::uint32_t result : results)
+        EXPECT_EQ(result, kWaitObject0);
 }
 
 TEST(Event, EmptyHandleFailsEverything)
@@ -120,7 +132,6 @@ TEST(Event, EmptyHandleFailsEverything)
     EXPECT_FALSE(none.Set());
     EXPECT_FALSE(none.Reset());
     EXPECT_EQ(none.Wait(0), kWaitFailed);
-    EXPECT_FALSE(none.SignalledSoon(1));
 }
 
 }  // namespace
