@@ -1,5 +1,7 @@
 #include "app/AppStrings.h"
 
+#include "connection/ConnectionTexts.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -60,6 +62,14 @@ constexpr bool NoDuplicateIds()
 static_assert(NoDuplicateIds(), "a command has two strings");
 
 }  // namespace
+
+std::string LogFileFilter()
+{
+    // The save filters end with the list's closing bar; the capture filter brings its own.
+    std::string filter(connection::kTraceSaveFilter.substr(0, connection::kTraceSaveFilter.size() - 1));
+    filter += kCaptureOpenFilter;
+    return filter;
+}
 
 std::string_view CommandString(docview::CommandId id)
 {

@@ -4,6 +4,7 @@
 
 #include "docview/CommandIds.h"
 
+#include <string>
 #include <string_view>
 
 namespace tovik::app {
@@ -23,11 +24,11 @@ inline constexpr unsigned kMainResource = 128;
 inline constexpr unsigned kAdapterResource = 129;
 inline constexpr unsigned kLogResource = 134;
 
-// The Open Log File dialog.
+// The Open Log File dialog: the filters of the trace's save dialog, then the captures it opens too.
 inline constexpr std::string_view kLogFileDefaultExtension = "txt";
 inline constexpr std::string_view kLogFileInitialName = "trace.txt";
-inline constexpr std::string_view kLogFileFilter =
-    "ASCII Text files (*.txt)|*.txt|Binary files (*.log)|*.log|pcap captures (*.pcap *.pcapng)|*.pcap;*.pcapng||";
+inline constexpr std::string_view kCaptureOpenFilter = "pcap captures (*.pcap *.pcapng)|*.pcap;*.pcapng||";
+std::string LogFileFilter();
 
 // Wireshark's captures (our own texts). Formats are for the bounded formatter.
 inline constexpr std::string_view kExportPcapFilter = "pcap captures (*.pcap)|*.pcap||";

@@ -169,7 +169,7 @@ void CTovikMonApp::OnAppAbout()
 void CTovikMonApp::OnOpenLogFile()
 {
     const std::optional<std::string> path =
-        AskOpenFile(m_mainFrame.get(), kLogFileDefaultExtension, kLogFileInitialName, kLogFileFilter);
+        AskOpenFile(m_mainFrame.get(), kLogFileDefaultExtension, kLogFileInitialName, LogFileFilter());
     if (path)
         OpenLogPath(*path);
 }

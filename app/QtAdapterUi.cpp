@@ -4,48 +4,14 @@
 #include "app/CMainFrame.h"
 #include "app/CSelectAdapterDlg.h"
 #include "app/CStatusFrame.h"
-#include "app/FileDialogs.h"
 #include "app/InformationDialog.h"
-#include "app/LongWorkDialog.h"
-#include "app/MessageBoxes.h"
-#include "app/QtText.h"
 
 namespace tovik::app {
-
-void QtAdapterUi::ShowMessage(std::string_view text)
-{
-    ShowMessageBox(&m_mainFrame, text);
-}
-
-void QtAdapterUi::ShowMessage(std::string_view text, std::string_view caption)
-{
-    ShowMessageBox(&m_mainFrame, text, caption);
-}
-
-bool QtAdapterUi::AskYesNo(std::string_view text)
-{
-    return AskYesNoBox(&m_mainFrame, text);
-}
-
-bool QtAdapterUi::AskYesNo(std::string_view text, std::string_view caption)
-{
-    return AskYesNoBox(&m_mainFrame, text, caption);
-}
 
 std::optional<int> QtAdapterUi::SelectAdapter(const std::vector<std::string>& names)
 {
     CSelectAdapterDlg dialog(names, m_inUse, &m_mainFrame);
     return dialog.Choose();
-}
-
-std::optional<connection::SaveFileChoice> QtAdapterUi::AskSaveFile(const connection::SaveFileDialog& dialog)
-{
-    return app::AskSaveFile(&m_mainFrame, dialog);
-}
-
-void QtAdapterUi::RunLongWork(std::string_view label, const connection::LongWork& work)
-{
-    RunLongWorkWithProgress(&m_mainFrame, label, work);
 }
 
 connection::CardStatusWindow* QtAdapterUi::CreateCardStatusWindow(connection::CTovikMonDoc& document,
@@ -73,6 +39,8 @@ void QtAdapterUi::SetTraceStatusText(std::string_view text)
 void QtAdapterUi::SetAdapterDocOpen(bool open)
 {
     m_mainFrame.m_bAdapterDocOpen = open ? 1 : 0;
+    if (!open)
+        m_mainFrame.SetTraceStatusText({});
     // A document came or went: commands that depend on it change state.
     m_mainFrame.ScheduleStateRefresh();
 }

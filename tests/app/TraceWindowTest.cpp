@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace tovik::test {
@@ -126,6 +127,26 @@ TEST_F(TraceWindowTest, CtrlNOffersTheThreeKindsAndMakesTheChosenOne)
     ASSERT_NE(TraceFrame(), nullptr);
     EXPECT_EQ(TraceFrame()->GetDocument()->GetTitle(), "TovikM1");
     EXPECT_EQ(Main().CurrentMenuId(), 129u);
+}
+
+// The status bar names the capture file of a running trace while its document lives; a log window
+// opened afterwards shows no trace text of a document that has gone.
+TEST_F(TraceWindowTest, TheTraceTextOfTheStatusBarGoesWithItsAdapterDocument)
+{
+    connection::CTovikMonDoc* document = StartLiveTrace(1);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(Main().TraceStatusText().startsWith(app::Latin1(connection::kTraceStatusPrefix)));
+    answerer.buttons = {QMessageBox::No};  // do not save the trace
+    Main().CurrentFrame()->close();
+    ASSERT_TRUE(WaitFor([&] { return App().Templates()[0]->GetDocuments().empty(); }));
+    EXPECT_EQ(Main().TraceStatusText(), "");
+
+    const char* source = std::getenv("TOVIK_SOURCE_DIR");
+    App().OpenLogFile(QString::fromLocal8Bit(source ? source : ".") + QStringLiteral("/res/troubled-trace.log"));
+    ProcessEvents();
+    ASSERT_NE(TraceFrame(), nullptr);
+    EXPECT_EQ(Main().CurrentMenuId(), 134u);
+    EXPECT_EQ(Main().TraceStatusText(), "");
 }
 
 TEST_F(TraceWindowTest, ClosingTheMainWindowRunsTheClosingSequenceOnceFromTheCloseEvent)
