@@ -16,7 +16,8 @@ using platform::LineBuffer;
 // About a megabyte of text listing, a few of the extended listing.
 constexpr std::size_t kRecordsPerChunk = 4096;
 constexpr unsigned kMostWorkers = 3;
-constexpr std::size_t kChunksAheadPerWorker = 2;
+// Chunks laid out ahead of the one being written, per thread that lays them out.
+constexpr std::size_t kChunksAheadPerThread = 2;
 // Text laid out on the calling thread alone goes to write in pieces of about this size.
 constexpr std::size_t kPieceSize = 256 * 1024;
 
@@ -69,15 +70,16 @@ ChunkedResult LayOutAlone(std::span<const std::uint8_t> log, std::span<const tra
     return {write(text.View()) ? ChunkedOutcome::Complete : ChunkedOutcome::WriteFailed, 0};
 }
 
-// The chunks in flight: workers take the next chunk while it is at most a window ahead of the one
-// being written, the calling thread writes them in order and gives their slot back.
+// The chunks in flight: the workers and the calling thread take the next chunk while it is at most
+// a window ahead of the one being written; the calling thread writes them in order and gives their
+// slot back.
 class ChunkPipeline {
 public:
     ChunkPipeline(std::span<const std::uint8_t> log, std::span<const tracefile::RecordSpan> records, unsigned workers)
         : m_log(log),
           m_records(records),
           m_chunkCount((records.size() + kRecordsPerChunk - 1) / kRecordsPerChunk),
-          m_slots(workers * kChunksAheadPerWorker)
+          m_slots((workers + 1) * kChunksAheadPerThread)
     {
     }
 
@@ -88,44 +90,23 @@ public:
             std::size_t chunk = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] {
-                    return m_stop || m_nextChunk >= m_chunkCount || m_nextChunk < m_written + m_slots.size();
-                });
+                m_changed.wait(lock, [this] { return m_stop || m_nextChunk >= m_chunkCount || CanTake(); });
                 if (m_stop || m_nextChunk >= m_chunkCount)
                     return;
                 chunk = m_nextChunk++;
             }
-            Chunk& slot = m_slots[chunk % m_slots.size()];
-            LayOutChunk(m_log, m_records, chunk * kRecordsPerChunk, *layout, slot);
-            {
-                std::lock_guard lock(m_mutex);
-                slot.done = true;
-            }
-            m_changed.notify_all();
+            LayOut(chunk, *layout);
         }
     }
 
-    // The calling thread lays out the chunk it is to write next itself when no worker has taken
-    // it yet, rather than wait for one.
+    // The calling thread lays out chunks too: while the chunk it is to write next is not done, it
+    // takes the next chunk that no worker has taken yet (that one, or one further ahead).
     ChunkedResult WriteInOrder(EntryLayout& ownLayout, const std::function<bool(std::string_view)>& write)
     {
         ChunkedResult result;
         for (std::size_t chunk = 0; chunk < m_chunkCount; ++chunk) {
             Chunk& slot = m_slots[chunk % m_slots.size()];
-            bool own = false;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_nextChunk == chunk) {
-                    ++m_nextChunk;
-                    own = true;
-                }
-            }
-            if (own) {
-                LayOutChunk(m_log, m_records, chunk * kRecordsPerChunk, ownLayout, slot);
-            } else {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&slot] { return slot.done; });
-            }
+            LayOutUntilDone(slot, ownLayout);
             if (!write(slot.text.View())) {
                 result = {ChunkedOutcome::WriteFailed, 0};
                 break;
@@ -155,6 +136,35 @@ public:
     }
 
 private:
+    // Whether a chunk is there to be taken: not yet taken, and its slot written out (called locked).
+    bool CanTake() const { return m_nextChunk < m_chunkCount && m_nextChunk < m_written + m_slots.size(); }
+
+    void LayOut(std::size_t chunk, EntryLayout& layout)
+    {
+        Chunk& slot = m_slots[chunk % m_slots.size()];
+        LayOutChunk(m_log, m_records, chunk * kRecordsPerChunk, layout, slot);
+        {
+            std::lock_guard lock(m_mutex);
+            slot.done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void LayOutUntilDone(const Chunk& slot, EntryLayout& ownLayout)
+    {
+        for (;;) {
+            std::size_t chunk = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this, &slot] { return slot.done || CanTake(); });
+                if (slot.done)
+                    return;
+                chunk = m_nextChunk++;
+            }
+            LayOut(chunk, ownLayout);
+        }
+    }
+
     std::span<const std::uint8_t> m_log;
     std::span<const tracefile::RecordSpan> m_records;
     std::size_t m_chunkCount;

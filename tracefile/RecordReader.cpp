@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,7 +119,58 @@ void ReportRule(ReaderKind reader, RecordRule rule)
     platform::ShowMessage(message);
 }
 
+TraceLogBytes::~TraceLogBytes()
+{
+    Release();
+}
+
+void TraceLogBytes::Release()
+{
+    if (m_mapping != nullptr)
+        ::munmap(m_mapping, m_mappingSize);
+    m_mapping = nullptr;
+    m_mappingSize = 0;
+    m_bytes.reset();
+    m_data = nullptr;
+    m_size = 0;
+}
+
 bool TraceLogBytes::ReadAll(int fd)
+{
+    Release();
+    return Map(fd) || Read(fd);
+}
+
+bool TraceLogBytes::Map(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+        return false;
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || position >= info.st_size)
+        return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapping == MAP_FAILED)
+        return false;
+    // A file cut short since its size was taken is read instead: its pages past the new end
+    // would not be there.
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || after.st_size < info.st_size) {
+        ::munmap(mapping, size);
+        return false;
+    }
+    ::madvise(mapping, size, MADV_SEQUENTIAL);
+    m_mapping = mapping;
+    m_mappingSize = size;
+    m_data = static_cast<const std::uint8_t*>(mapping) + position;
+    m_size = size - static_cast<std::size_t>(position);
+    // As a read to the end would leave it.
+    ::lseek(fd, info.st_size, SEEK_SET);
+    return true;
+}
+
+bool TraceLogBytes::Read(int fd)
 {
     constexpr std::size_t kFirstBlock = 1 << 20;
     struct stat info {};
@@ -130,6 +182,7 @@ bool TraceLogBytes::ReadAll(int fd)
             capacity = static_cast<std::size_t>(info.st_size - position) + 1;
     }
     m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    m_data = m_bytes.get();
     m_size = 0;
     for (;;) {
         if (m_size == capacity) {
@@ -137,6 +190,7 @@ bool TraceLogBytes::ReadAll(int fd)
             auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(larger);
             std::memcpy(grown.get(), m_bytes.get(), m_size);
             m_bytes = std::move(grown);
+            m_data = m_bytes.get();
             capacity = larger;
         }
         const ssize_t got = ::read(fd, m_bytes.get() + m_size, capacity - m_size);

@@ -50,16 +50,32 @@ std::string_view RuleMessage(ReaderKind reader, RecordRule rule);
 // Shows the message as that reader does (a message box, or standard error only).
 void ReportRule(ReaderKind reader, RecordRule rule);
 
-// The bytes of a whole trace log, read at once in large blocks: the listings check a log whole
-// and then list it from the same bytes, and a pipe can be read only once.
+// The bytes of a whole trace log, at once: the listings check a log whole and then list it from
+// the same bytes. A plain file is mapped (no copy, and its pages come from the page cache as they
+// are); a pipe, which can be read only once, and anything that cannot be mapped are read in large
+// blocks. A mapped file that another process truncates while its bytes are in use ends the
+// process with SIGBUS at the first missing page, as with any mapped file.
 class TraceLogBytes {
 public:
-    // Reads fd from its current position to its end. False, with errno set, when a read fails.
+    TraceLogBytes() = default;
+    ~TraceLogBytes();
+    TraceLogBytes(const TraceLogBytes&) = delete;
+    TraceLogBytes& operator=(const TraceLogBytes&) = delete;
+
+    // Takes fd's bytes from its current position to its end. False, with errno set, when a read
+    // fails.
     bool ReadAll(int fd);
-    std::span<const std::uint8_t> Bytes() const { return {m_bytes.get(), m_size}; }
+    std::span<const std::uint8_t> Bytes() const { return {m_data, m_size}; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_bytes;
+    bool Map(int fd);
+    bool Read(int fd);
+    void Release();
+
+    std::unique_ptr<std::uint8_t[]> m_bytes;  // what was read
+    void* m_mapping = nullptr;                // or what was mapped
+    std::size_t m_mappingSize = 0;
+    const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
 };
 

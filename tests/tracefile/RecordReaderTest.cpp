@@ -257,6 +257,15 @@ TEST(RecordReader, WholeLogBytesComeFromAFileOrAPipeAsTheyAre)
     EXPECT_TRUE(std::equal(fromPipe.Bytes().begin(), fromPipe.Bytes().end(), log.begin(), log.end()));
     EXPECT_EQ(fromPipe.Bytes().size(), log.size());
 
+    // A plain file is mapped; one with nothing left to give is read, and gives nothing.
+    for (const off_t at : {off_t{0}, static_cast<off_t>(log.size())}) {
+        SCOPED_TRACE(at);
+        auto again = MemoryFile(at == 0 ? Bytes{} : log);
+        ASSERT_EQ(::lseek(::fileno(again.get()), at, SEEK_SET), at);
+        ASSERT_TRUE(fromFile.ReadAll(::fileno(again.get())));
+        EXPECT_TRUE(fromFile.Bytes().empty());
+    }
+
     TraceLogBytes unreadable;
     EXPECT_FALSE(unreadable.ReadAll(-1));
 }
