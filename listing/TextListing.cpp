@@ -19,7 +19,6 @@
 namespace tovik::listing {
 namespace {
 
-using platform::LayOut;
 using platform::LineBuffer;
 using platform::LineFormat;
 
@@ -28,15 +27,15 @@ constexpr std::string_view kErrorOpeningText = "Error opening: ";
 constexpr std::string_view kColumnHeader =
     "Seq #     Timestamp  BCh Line  MOD   Source    Address  FTYP   P   NS   NR    CRV               Message\n";
 constexpr std::size_t kSeparatorWidth = 126;
-constexpr LineFormat kPrefixFormat(" %4d     %2d:%2d:%2d   %1d   %2d   ");
-// A message that holds line feeds ends the entry with its own: the format's last one is left out.
-constexpr LineFormat kColumnsFormat("%2s      %-8s  %-4s %2s   %3s  %3s  %6s  %s\n");
+// An entry: the record's header fields, its kind (a record object's kind tag, if longer, as it is)
+// and its texts. A message that holds line feeds ends the entry with its own: the format's last one
+// is left out.
+constexpr LineFormat kEntryFormat(
+    " %4d     %2d:%2d:%2d   %1d   %2d   %-8s%2s      %-8s  %-4s %2s   %3s  %3s  %6s  %s\n");
 
-constexpr std::string_view kAsciiKind = "ASC     ";
-constexpr std::string_view kHexKind = "HEX     ";
-constexpr std::string_view kDChannelKind = "DCH     ";
-// Records without a kind of their own in the listing show the record object's kind tag, as wide.
-constexpr std::size_t kKindWidth = 8;
+constexpr std::string_view kAsciiKind = "ASC";
+constexpr std::string_view kHexKind = "HEX";
+constexpr std::string_view kDChannelKind = "DCH";
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
 
@@ -46,15 +45,12 @@ constexpr std::size_t kRecordArenaSize = 16 * 1024;
 // The texts of an entry's columns, in the order of the getters they come from.
 using ColumnTexts = std::array<std::string_view, trace::kSummaryTextCount>;
 
-void AppendPrefix(LineBuffer& entry, const tracefile::RecordView& raw)
-{
-    LayOut(entry, kPrefixFormat, {raw.Sequence(), raw.Hour(), raw.Minute(), raw.Second(), raw.BChannel(), raw.Line()});
-}
-
-void AppendColumns(LineBuffer& entry, const ColumnTexts& texts)
+void AppendEntry(LineBuffer& entry, const tracefile::RecordView& raw, std::string_view kind, const ColumnTexts& texts)
 {
     const std::string_view message = texts[static_cast<std::size_t>(trace::SummaryText::Message)];
-    LayOut(entry, kColumnsFormat, {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], message});
+    platform::LayOutPlanned<kEntryFormat>(entry, raw.Sequence(), raw.Hour(), raw.Minute(), raw.Second(), raw.BChannel(),
+                                          raw.Line(), kind, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                                          texts[6], message);
     if (message.find('\n') != std::string_view::npos)
         entry.Truncate(entry.Size() - 1);
 }
@@ -63,15 +59,11 @@ void AppendColumns(LineBuffer& entry, const ColumnTexts& texts)
 void AppendEntryFromRecord(LineBuffer& entry, const tracefile::RecordView& raw, std::pmr::memory_resource& arena)
 {
     const trace::RecordPtr record = trace::BuildTraceRecord(raw, trace::kDefaultOptionMask, &arena);
-    AppendPrefix(entry, raw);
     const std::string tag = record->GetKindTag();
-    entry.Put(tag);
-    if (tag.size() < kKindWidth)
-        entry.Put(' ', kKindWidth - tag.size());
     ColumnTexts texts;
     for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = record->TextView(static_cast<trace::SummaryText>(i));
-    AppendColumns(entry, texts);
+    AppendEntry(entry, raw, tag, texts);
 }
 
 // The entries of the three kinds that have a kind piece are laid out from the same decode the
@@ -95,28 +87,23 @@ private:
     void AppendAscii(LineBuffer& entry, const tracefile::RecordView& raw)
     {
         trace::RenderAsciiMessage(raw.Data(), trace::AsciiTextLength(raw.Data(), raw.DataLength()), m_message);
-        AppendPrefix(entry, raw);
-        entry.Put(kAsciiKind);
         ColumnTexts texts{};
         texts[static_cast<std::size_t>(trace::SummaryText::Message)] = m_message;
-        AppendColumns(entry, texts);
+        AppendEntry(entry, raw, kAsciiKind, texts);
     }
 
     static void AppendHex(LineBuffer& entry, const tracefile::RecordView& raw)
     {
-        AppendPrefix(entry, raw);
-        entry.Put(kHexKind);
-        AppendColumns(entry, ColumnTexts{});
+        AppendEntry(entry, raw, kHexKind, ColumnTexts{});
     }
 
     void AppendDChannel(LineBuffer& entry, const tracefile::RecordView& raw)
     {
         trace::DecodeLapdFrame({raw.Data(), raw.DataLength()}, raw.Direction(), trace::kSummaryOptionMask, m_decode);
-        AppendPrefix(entry, raw);
-        entry.Put(kDChannelKind);
         const trace::FrameDecode& d = m_decode;
-        AppendColumns(entry, {d.source, d.Text(d.address), d.frameType, d.PollFinalText(), d.Text(d.sendSeqText),
-                              d.Text(d.recvSeqText), d.Text(d.callRef), d.Text(d.message)});
+        AppendEntry(entry, raw, kDChannelKind,
+                    {d.source, d.Text(d.address), d.frameType, d.PollFinalText(), d.Text(d.sendSeqText),
+                     d.Text(d.recvSeqText), d.Text(d.callRef), d.Text(d.message)});
     }
 
     trace::FrameDecode m_decode;

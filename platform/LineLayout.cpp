@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 
 namespace tovik::platform {
@@ -207,7 +206,9 @@ bool LineBuffer::Grow(std::size_t count)
 
 namespace {
 
-constexpr std::size_t kMostFieldDigits = 24;
+using layout_detail::CopyText;
+using layout_detail::DigitCount;
+using layout_detail::kMostFieldDigits;
 
 // A fixed field's value: a text or character as it is, or a number with the count of characters
 // it takes (its digits, with the zeros its conversion asks for).
@@ -217,16 +218,6 @@ struct FieldValue {
     std::size_t size = 0;
     bool isNumber = false;
 };
-
-std::size_t DigitCount(unsigned long value, char type)
-{
-    if (type == 'X')
-        return value == 0 ? 1 : (static_cast<std::size_t>(std::bit_width(value)) + 3) / 4;
-    std::size_t count = 1;
-    for (; value >= kDecimal; value /= kDecimal)
-        ++count;
-    return count;
-}
 
 // False when the skeleton cannot take the value: it is absent, of another kind than the field,
 // or a negative number.
@@ -253,48 +244,6 @@ bool ReadFieldValue(const FixedField& field, const LayoutArg& arg, FieldValue& v
     return true;
 }
 
-// Writes the number's size characters ending at end: its digits, zeros before them.
-void WriteNumber(char* end, const FieldValue& value, char type)
-{
-    char* const first = end - value.size;
-    unsigned long number = value.number;
-    if (type == 'X') {
-        for (; number != 0 && end != first; number >>= 4)
-            *--end = HexDigit(number);
-    } else {
-        for (; number != 0 && end != first; number /= kDecimal)
-            *--end = static_cast<char>('0' + number % kDecimal);
-    }
-    while (end != first)
-        *--end = '0';
-}
-
-// Copies size characters (at most kShortPiece) from text that may be read only that far, in two
-// overlapping moves instead of a call.
-void CopyShort(char* to, const char* from, std::size_t size)
-{
-    if (size >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size >= 2) {
-        std::memcpy(to, from, 2);
-        std::memcpy(to + size - 2, from + size - 2, 2);
-    } else if (size == 1) {
-        *to = *from;
-    }
-}
-
-void Copy(char* to, std::string_view text)
-{
-    if (text.size() <= LineBuffer::kShortPiece)
-        CopyShort(to, text.data(), text.size());
-    else
-        std::memcpy(to, text.data(), text.size());
-}
-
 // Appends the skeleton's literal text from from to to, then the value in its field: padded with
 // blanks to the field's width, or wider when the value is. False when out has no room.
 bool AppendField(LineBuffer& out, const char* skeleton, std::size_t from, const FixedField& field,
@@ -317,11 +266,11 @@ bool AppendField(LineBuffer& out, const char* skeleton, std::size_t from, const 
     }
     // Digits go straight into the line: read back in pieces they would wait for their stores.
     if (value.isNumber)
-        WriteNumber(place + value.size, value, field.type);
+        layout_detail::WriteDigits(place + value.size, value.size, value.number, field.type);
     else if (field.type == 'c')
         *place = static_cast<char>(arg.Number());
     else
-        Copy(place, value.text);
+        CopyText(place, value.text);
     if (field.left)
         Fill(place + value.size, kBlanks, padding);
     return true;
@@ -355,7 +304,7 @@ bool LayOutFixed(LineBuffer& out, const FixedLayoutView& format, std::initialize
         const std::string_view text = arg->Text();
         char* place = arg->GetKind() == LayoutArg::Kind::Text ? out.Extend(text.size()) : nullptr;
         if (place != nullptr)
-            Copy(place, text);
+            CopyText(place, text);
         laidOut = place != nullptr && (format.tailLiteral.empty() || out.Put(format.tailLiteral));
     }
     if (!laidOut)

@@ -8,6 +8,7 @@
 // is then shown as blanks as wide as its conversion ("%.3d" three blanks, "%c" one, "%-4s" four).
 // Handled: %d %u %X %c %s and %%, the flags '-' and '0', a width, a precision and the length 'l'.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace tovik::platform {
 
@@ -369,6 +373,196 @@ bool LayOut(LineBuffer& out, const LineFormat<Length>& format, std::initializer_
     if (format.IsFixed() && LayOutFixed(out, format.Fixed(), args))
         return true;
     return LayOutPieces(out, format.Text(), format.Pieces(), args);
+}
+
+namespace layout_detail {
+
+constexpr std::size_t kMostFieldDigits = 24;
+
+// Copies size characters (at most LineBuffer::kShortPiece) from text that may be read only that
+// far, in two overlapping moves instead of a call.
+inline void CopyShort(char* to, const char* from, std::size_t size)
+{
+    if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + size - 2, from + size - 2, 2);
+    } else if (size == 1) {
+        *to = *from;
+    }
+}
+
+inline void CopyText(char* to, std::string_view text)
+{
+    if (text.size() <= LineBuffer::kShortPiece)
+        CopyShort(to, text.data(), text.size());
+    else
+        std::memcpy(to, text.data(), text.size());
+}
+
+// The digits of a number in a conversion of type ('d', 'u' or 'X').
+inline std::size_t DigitCount(unsigned long value, char type)
+{
+    constexpr unsigned long kDecimal = 10;
+    std::size_t count = 1;
+    if (type == 'X') {
+        for (; value >= 16; value >>= 4)
+            ++count;
+    } else {
+        for (; value >= kDecimal; value /= kDecimal)
+            ++count;
+    }
+    return count;
+}
+
+// Writes the size characters of a number that end at end: its digits, zeros before them.
+inline void WriteDigits(char* end, std::size_t size, unsigned long number, char type)
+{
+    constexpr unsigned long kDecimal = 10;
+    char* const first = end - size;
+    if (type == 'X') {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        for (; number != 0 && end != first; number >>= 4)
+            *--end = kHex[number & 0xF];
+    } else {
+        for (; number != 0 && end != first; number /= kDecimal)
+            *--end = static_cast<char>('0' + number % kDecimal);
+    }
+    while (end != first)
+        *--end = '0';
+}
+
+template <typename T>
+constexpr bool kIsLayoutNumber = std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>;
+
+// A field's value as it is written: a number's bits, a text, a character, and its size.
+struct PlannedValue {
+    unsigned long number = 0;
+    std::string_view text;
+    char character = 0;
+    std::size_t size = 0;
+};
+
+// Reads the value of field index of Format; false when the skeleton cannot take it (a negative
+// number), as LayOutFixed decides.
+template <const auto& Format, std::size_t Index, typename T>
+bool ReadPlanned(const T& value, PlannedValue& planned)
+{
+    constexpr FixedField field = Format.Fields()[Index];
+    if constexpr (field.type == 's') {
+        static_assert(std::is_convertible_v<const T&, std::string_view>, "a %s field takes a text");
+        planned.text = std::string_view(value);
+        planned.size = planned.text.size();
+        return true;
+    } else if constexpr (field.type == 'c') {
+        static_assert(std::is_same_v<T, char>, "a %c field takes a char");
+        planned.character = value;
+        planned.size = 1;
+        return true;
+    } else {
+        static_assert(kIsLayoutNumber<T>, "a number field takes an integer");
+        static_assert(field.minDigits <= kMostFieldDigits);
+        // As the value would be passed to printf: a long, and for %u and %X the bits of an int.
+        const long number = static_cast<long>(value);
+        if (number < 0)
+            return false;
+        planned.number = field.type == 'd' ? static_cast<unsigned long>(number) : static_cast<unsigned>(number);
+        // A precision of 0 shows the number 0 as no digits at all.
+        const std::size_t digits =
+            planned.number == 0 && field.minDigits == 0 ? 0 : DigitCount(planned.number, field.type);
+        planned.size = digits > field.minDigits ? digits : field.minDigits;
+        return true;
+    }
+}
+
+// Where the skeleton's literal text before field index starts: behind the field before it.
+template <const auto& Format, std::size_t Index>
+constexpr std::size_t LiteralStart()
+{
+    if constexpr (Index == 0) {
+        return 0;
+    } else {
+        constexpr FixedField before = Format.Fields()[Index - 1];
+        return std::size_t{before.offset} + before.width;
+    }
+}
+
+// Writes the skeleton's literal text before field index and the field at place, and moves place
+// behind them. The literal and the field's blanks are one copy of a size known while compiling.
+template <const auto& Format, std::size_t Index>
+void WritePlanned(char*& place, const PlannedValue& value)
+{
+    constexpr FixedField field = Format.Fields()[Index];
+    constexpr std::size_t from = LiteralStart<Format, Index>();
+    constexpr std::size_t literal = field.offset - from;
+    std::memcpy(place, Format.Skeleton().data() + from, literal + field.width);
+    place += literal;
+    const std::size_t padding = field.width > value.size ? field.width - value.size : 0;
+    char* const at = field.left ? place : place + padding;
+    if constexpr (field.type == 's')
+        CopyText(at, value.text);
+    else if constexpr (field.type == 'c')
+        *at = value.character;
+    else
+        WriteDigits(at + value.size, value.size, value.number, field.type);
+    place += padding + value.size;
+}
+
+template <const auto& Format, std::size_t... Index, typename... Values>
+bool LayOutPlanned(LineBuffer& out, std::index_sequence<Index...>, const Values&... values)
+{
+    constexpr FixedLayoutView format = Format.Fixed();
+    constexpr std::size_t fieldCount = sizeof...(Index);
+    const std::tuple<const Values&...> args(values...);
+    [[maybe_unused]] std::array<PlannedValue, fieldCount + 1> planned{};
+    if (!(ReadPlanned<Format, Index>(std::get<Index>(args), planned[Index]) && ...))
+        return false;
+    std::size_t size = format.skeleton.size();
+    ((size += planned[Index].size > format.fields[Index].width ? planned[Index].size - format.fields[Index].width : 0),
+     ...);
+    std::string_view tail;
+    if constexpr (format.hasTail) {
+        using Tail = std::tuple_element_t<fieldCount, std::tuple<Values...>>;
+        static_assert(std::is_convertible_v<const Tail&, std::string_view>, "a last %s takes a text");
+        tail = std::string_view(std::get<fieldCount>(args));
+        size += tail.size() + format.tailLiteral.size();
+    }
+    char* place = out.Extend(size);
+    if (place == nullptr)
+        return false;
+    (WritePlanned<Format, Index>(place, planned[Index]), ...);
+    constexpr std::size_t from = LiteralStart<Format, fieldCount>();
+    std::memcpy(place, format.skeleton.data() + from, format.skeleton.size() - from);
+    place += format.skeleton.size() - from;
+    if constexpr (format.hasTail) {
+        CopyText(place, tail);
+        std::memcpy(place + tail.size(), format.tailLiteral.data(), format.tailLiteral.size());
+    }
+    return true;
+}
+
+}  // namespace layout_detail
+
+// Lays out a fixed format as LayOut does, with a plan made while compiling: each field's place,
+// width and kind are known, so the literal text before a field and the field's blanks are one
+// copy of a known size, and a value is written without looking at its kind. The values are typed
+// (an integer for a number, a char for %c, a text for %s), which the compiler checks against the
+// format, and none is absent. A negative number goes the general way; false when the line does
+// not fit, with out as it was.
+template <const auto& Format, typename... Values>
+bool LayOutPlanned(LineBuffer& out, const Values&... values)
+{
+    static_assert(Format.IsFixed(), "only a fixed format has a plan");
+    constexpr std::size_t fieldCount = Format.Fields().size();
+    static_assert(sizeof...(Values) == fieldCount + (Format.HasTail() ? 1 : 0), "one value per conversion");
+    if (layout_detail::LayOutPlanned<Format>(out, std::make_index_sequence<fieldCount>{}, values...))
+        return true;
+    return LayOutPieces(out, Format.Text(), Format.Pieces(), {LayoutArg(values)...});
 }
 
 // An unlimited buffer of the calling thread, emptied, for laying out onto a string.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace tovik::platform {
@@ -185,6 +187,84 @@ TEST(LineLayoutTest, ExtremeNumbersReadAsPrintfLaysThemOut)
 #pragma GCC diagnostic ignored "-Wformat"
     EXPECT_EQ(Lay(kZeroAndPrecision, {7, 0}), FormatText("%08.3d|%06.0d", 7, 0));
 #pragma GCC diagnostic pop
+}
+
+// The same through a plan made while compiling, which the listings use for their hot lines.
+template <const auto& Format, typename... Values>
+std::string Planned(const Values&... values)
+{
+    LineBuffer out;
+    EXPECT_TRUE(LayOutPlanned<Format>(out, values...));
+    return std::string(out.View());
+}
+
+constexpr LineFormat kListingEntry(
+    " %4d     %2d:%2d:%2d   %1d   %2d   %-8s%2s      %-8s  %-4s %2s   %3s  %3s  %6s  %s\n");
+
+// The text listing's entry for every sequence number a record can carry, every octet value of its
+// other header fields and texts of every length class, each wider than its field somewhere.
+TEST(LineLayoutTest, APlannedEntryGivesWhatPrintfGivesForEverySequenceNumber)
+{
+    static constexpr const char* kTexts[] = {"", "I", "TE", "RNR", "SABME", "0", "63-127-C", "D00005", "00-064-C-X",
+                                      "CONNECT ACKNOWLEDGE", "UNKNOWN PROTOCOL DISCRIMINATOR 0x42"};
+    constexpr std::size_t kTextCount = std::size(kTexts);
+    LineBuffer out;
+    for (unsigned value = 0; value <= 0xFFFF; ++value) {
+        const auto sequence = static_cast<std::uint16_t>(value);
+        const auto octet = [value](unsigned salt) { return static_cast<std::uint8_t>((value * salt) >> 3); };
+        const auto text = [value](std::size_t field) { return kTexts[(value / 7 + field * 3) % kTextCount]; };
+        out.Clear();
+        ASSERT_TRUE(LayOutPlanned<kListingEntry>(out, sequence, octet(1), octet(3), octet(5), octet(7), octet(11),
+                                                 text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7),
+                                                 text(8)));
+        ASSERT_EQ(out.View(), FormatText(" %4d     %2d:%2d:%2d   %1d   %2d   %-8s%2s      %-8s  %-4s %2s   %3s  %3s  %6s  %s\n",
+                                         sequence, octet(1), octet(3), octet(5), octet(7), octet(11), text(0), text(1),
+                                         text(2), text(3), text(4), text(5), text(6), text(7), text(8)))
+            << value;
+    }
+}
+
+constexpr LineFormat kPlannedNumbers("[%d|%5d|%-5d|%05d|%.3d|%8.3d|%-8.3d|%3.5d|%.0d|%2d]");
+constexpr LineFormat kPlannedUnsigned("[%u|%X|%02X|%.5u|%-4X|%04X]");
+constexpr LineFormat kPlannedMixed("%s%s|%-3d|%3d|%d|%.0d|%-2s|%04X|%u|%c|%s|100%%|\n");
+constexpr LineFormat kPlannedLiteral("no fields at all, 100%%");
+
+// Every kind of field and the ends of each range; a negative number goes the general way.
+TEST(LineLayoutTest, APlannedLayoutGivesWhatPrintfGives)
+{
+    for (long value : {0L, 1L, 7L, 9L, 10L, 99L, 100L, 999L, 1000L, 12345L, 99999L, 100000L, long{INT_MAX}, -1L, -7L,
+                       -12345L, long{INT_MIN}}) {
+        SCOPED_TRACE(value);
+        const int number = static_cast<int>(value);
+        EXPECT_EQ(Planned<kPlannedNumbers>(number, number, number, number, number, number, number, number, number, number),
+                  FormatText("[%d|%5d|%-5d|%05d|%.3d|%8.3d|%-8.3d|%3.5d|%.0d|%2d]", number, number, number, number,
+                             number, number, number, number, number, number));
+        const auto bits = static_cast<unsigned>(number);
+        EXPECT_EQ(Planned<kPlannedUnsigned>(number, number, number, number, number, number),
+                  FormatText("[%u|%X|%02X|%.5u|%-4X|%04X]", bits, bits, bits, bits, bits, bits));
+        EXPECT_EQ(Planned<kPlannedUnsigned>(bits, bits, bits, bits, bits, bits),
+                  FormatText("[%u|%X|%02X|%.5u|%-4X|%04X]", bits, bits, bits, bits, bits, bits));
+        const std::string text(static_cast<std::size_t>(value & 0x1F), 'x');
+        const char c = static_cast<char>('a' + (value & 0xF));
+        EXPECT_EQ(Planned<kPlannedMixed>(text.c_str(), "ab", number, number, number, number, text.c_str(), number,
+                                         number, c, text.c_str()),
+                  FormatText("%s%s|%-3d|%3d|%d|%.0d|%-2s|%04X|%u|%c|%s|100%%|\n", text.c_str(), "ab", number, number,
+                             number, number, text.c_str(), bits, bits, c, text.c_str()));
+    }
+    EXPECT_EQ(Planned<kPlannedLiteral>(), "no fields at all, 100%");
+}
+
+TEST(LineLayoutTest, APlannedLineThatDoesNotFitLeavesTheBufferAsItWas)
+{
+    LineBuffer out(16);
+    ASSERT_TRUE(out.Put("ab"));
+    EXPECT_FALSE(LayOutPlanned<kPlannedUnsigned>(out, 1, 2, 3, 4, 5, 6));  // "[1|2|03|00004|5   |0006]" is 24
+    EXPECT_EQ(out.View(), "ab");
+    EXPECT_FALSE(LayOutPlanned<kPlannedUnsigned>(out, -1, 2, 3, 4, 5, 6));  // the general way refuses too
+    EXPECT_EQ(out.View(), "ab");
+    LineBuffer exact(24);
+    EXPECT_TRUE(LayOutPlanned<kPlannedUnsigned>(exact, 1, 2, 3, 4, 5, 6));
+    EXPECT_EQ(exact.View(), "[1|2|03|00004|5   |0006]");
 }
 
 TEST(LineLayoutTest, TextsAreNeverFormats)
