@@ -24,6 +24,17 @@ inline TextRef AppendText(FrameDecode& out, std::string_view text)
     return TextSince(out, begin);
 }
 
+// Appends size characters for the caller to write at the place returned (valid until the text
+// grows again); ref becomes the new text. Characters written straight into the text are not read
+// back from a copy on the stack, which would wait for each of their stores.
+inline char* AppendRoom(FrameDecode& out, std::size_t size, TextRef& ref)
+{
+    const std::size_t begin = out.text.size();
+    out.text.resize(begin + size);
+    ref = TextSince(out, begin);
+    return out.text.data() + begin;
+}
+
 // Writes value as exactly Count decimal digits, zero filled: what "%.<Count>d" lays out for a value
 // below 10^Count. The fields that every frame shows (address, N(S), N(R), call reference) are laid
 // out with it by hand, at a fraction of the cost of their formats; their values are bounded by

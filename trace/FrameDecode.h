@@ -51,7 +51,9 @@ struct ElementDecode {
     std::string_view detail;    // congestion level detail (static), shown by the extended listing only
 };
 
-struct FrameDecode {
+// The values of a decode: everything but the buffers, so that a decode is emptied with one
+// assignment and the buffers keep their storage.
+struct FrameValues {
     // Layer 2.
     std::string_view source;          // "TE" or "NT"
     int sapi = -1;                    // -1 when the address octets are missing
@@ -69,22 +71,25 @@ struct FrameDecode {
     int teiReference = -1;            // Ri = o4 * 256 + o5
     int teiAction = -1;               // Ai = o7 >> 1
 
-    // Layer 3.
+    // Layer 3 (its elements are FrameDecode::elements).
     bool hasLayer3 = false;
     std::uint32_t layer3Offset = 0;   // 4 for I frames, 3 for UI frames
     int protocol = -1;                // protocol discriminator; -1 when missing
     bool callRefFlag = false;
     long callRefValue = -1;           // modulo 100000, as shown; -1 when missing (or no Q.931)
-    std::vector<ElementDecode> elements;
 
-    // The record's summary texts (source, frame type and P/F are the views above).
+    // The record's summary texts (source, frame type and P/F are the views above), in
+    // FrameDecode::text.
     TextRef address;                  // "%.2d-%.3d-%c"
     TextRef sendSeqText;              // "%.3d"
     TextRef recvSeqText;              // "%.3d"
     TextRef callRef;                  // "%c%.5ld"
     TextRef message;                  // Q.931 message name, unknown-protocol text or TEI message
     TextRef messageName;              // the Q.931 message name alone (empty for unknown protocol)
+};
 
+struct FrameDecode : FrameValues {
+    std::vector<ElementDecode> elements;
     std::string text;                 // storage of every TextRef
 
     std::string_view Text(TextRef ref) const { return std::string_view(text).substr(ref.begin, ref.size); }

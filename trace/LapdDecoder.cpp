@@ -9,7 +9,6 @@
 #include "trace/Q931Decoder.h"
 #include "tracefile/TraceFormat.h"
 
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -41,8 +40,8 @@ TextRef AppendAddressText(FrameDecode& out)
 {
     constexpr std::size_t kSapiDigits = 2;
     constexpr std::size_t kTeiDigits = 3;
-    std::array<char, kSapiDigits + 1 + kTeiDigits + 1 + 1> text{};
-    char* p = text.data();
+    TextRef address;
+    char* p = AppendRoom(out, kSapiDigits + 1 + kTeiDigits + 1 + 1, address);
     PutDigits<kSapiDigits>(p, static_cast<unsigned long>(out.sapi));
     p += kSapiDigits;
     *p++ = kAddressSeparator;
@@ -50,16 +49,16 @@ TextRef AppendAddressText(FrameDecode& out)
     p += kTeiDigits;
     *p++ = kAddressSeparator;
     *p = out.commandResponse;
-    return AppendText(out, std::string_view(text.data(), text.size()));
+    return address;
 }
 
 // kSequenceFormat, by hand: sequence numbers are below 1000.
 TextRef AppendSequenceText(FrameDecode& out, int sequence)
 {
     constexpr std::size_t kSequenceDigits = 3;
-    std::array<char, kSequenceDigits> text{};
-    PutDigits<kSequenceDigits>(text.data(), static_cast<unsigned long>(sequence));
-    return AppendText(out, std::string_view(text.data(), text.size()));
+    TextRef text;
+    PutDigits<kSequenceDigits>(AppendRoom(out, kSequenceDigits, text), static_cast<unsigned long>(sequence));
+    return text;
 }
 
 char BitCharacter(unsigned bit)
@@ -177,13 +176,12 @@ std::optional<std::uint32_t> Layer3Offset(const OctetReader& frame)
 
 void FrameDecode::Clear()
 {
-    std::string keptText = std::move(text);
-    std::vector<ElementDecode> keptElements = std::move(elements);
-    *this = FrameDecode();
-    keptText.clear();
-    keptElements.clear();
-    text = std::move(keptText);
-    elements = std::move(keptElements);
+    // Copied from one made while compiling: a temporary made here would be built on the stack
+    // piece by piece and read back whole, which waits for each of its stores.
+    static constexpr FrameValues kEmpty{};
+    static_cast<FrameValues&>(*this) = kEmpty;
+    text.clear();
+    elements.clear();
 }
 
 std::string_view FrameDecode::PollFinalText() const

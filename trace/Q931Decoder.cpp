@@ -5,7 +5,6 @@
 #include "trace/ProtocolTables.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace tovik::trace {
@@ -71,10 +70,9 @@ void KeepCallReference(const CallReference& reference, FrameDecode& out)
     out.callRefValue = reference.value;
     // kCallRefFormat, by hand: the value is below kCallRefModulus, so five digits.
     constexpr std::size_t kCallRefDigits = 5;
-    std::array<char, 1 + kCallRefDigits> text{};
+    char* text = AppendRoom(out, 1 + kCallRefDigits, out.callRef);
     text[0] = reference.flag ? kCallRefFlagSetLetter : kCallRefFlagClearLetter;
-    PutDigits<kCallRefDigits>(text.data() + 1, static_cast<unsigned long>(reference.value));
-    out.callRef = AppendText(out, std::string_view(text.data(), text.size()));
+    PutDigits<kCallRefDigits>(text + 1, static_cast<unsigned long>(reference.value));
 }
 
 void DecodeMessageType(const OctetReader& layer3, unsigned callRefLength, FrameDecode& out)
