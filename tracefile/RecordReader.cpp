@@ -47,21 +47,8 @@ std::size_t ReadUpTo(std::FILE* file, std::uint8_t* buffer, std::size_t count)
     return std::fread(buffer, 1, count, file);
 }
 
-}  // namespace
-
-bool HasTraceLogSignature(std::span<const std::uint8_t> firstBytes)
-{
-    if (firstBytes.size() < kFileSignature.size() ||
-        std::memcmp(firstBytes.data(), kFileSignature.data(), kFileSignature.size()) != 0)
-        return false;
-    // A text listing starts with the header text of the log it lists, so its first bytes carry
-    // the signature too; but where a log ends its header text with a line feed and the terminator,
-    // the listing's text mode has a carriage return and the line feed. It is no trace log.
-    constexpr std::size_t kLineEnd = kFileHeaderTextSize - 1;
-    return !(firstBytes.size() > kLineEnd + 1 && firstBytes[kLineEnd] == '\r' && firstBytes[kLineEnd + 1] == '\n');
-}
-
-RecordRule CheckRecordHeader(const std::uint8_t* header)
+// The rules of CheckRecordHeader and CheckRecordContents, inline where a whole log is checked.
+inline RecordRule HeaderRule(const std::uint8_t* header)
 {
     // The type is checked before the length, so a record of type 0 is an unknown type whatever
     // its length says.
@@ -74,7 +61,7 @@ RecordRule CheckRecordHeader(const std::uint8_t* header)
     return RecordRule::Passed;
 }
 
-RecordRule CheckRecordContents(const std::uint8_t* record, std::uint32_t totalLength)
+inline RecordRule ContentsRule(const std::uint8_t* record, std::uint32_t totalLength)
 {
     if (ReadLe32(record + totalLength - kTrailerSize) != totalLength)
         return RecordRule::TrailerMismatch;
@@ -98,6 +85,53 @@ RecordRule CheckRecordContents(const std::uint8_t* record, std::uint32_t totalLe
     default:
         return RecordRule::Passed;
     }
+}
+
+// The record index of a large log takes thousands of pages, each a fault when it is first written:
+// large pages, where the system has them, take a few hundred times fewer.
+void AskForLargePages(void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// The rules on the record at record, with left bytes from it to the end of the log in memory; its
+// total length goes to total.
+inline RecordRule RuleAt(const std::uint8_t* record, std::size_t left, std::uint32_t& total)
+{
+    if (const RecordRule rule = HeaderRule(record); rule != RecordRule::Passed)
+        return rule;
+    total = ReadLe32(record + kOffTotalLength);
+    if (left < total)
+        return RecordRule::DataShort;
+    return ContentsRule(record, total);
+}
+
+}  // namespace
+
+bool HasTraceLogSignature(std::span<const std::uint8_t> firstBytes)
+{
+    if (firstBytes.size() < kFileSignature.size() ||
+        std::memcmp(firstBytes.data(), kFileSignature.data(), kFileSignature.size()) != 0)
+        return false;
+    // A text listing starts with the header text of the log it lists, so its first bytes carry
+    // the signature too; but where a log ends its header text with a line feed and the terminator,
+    // the listing's text mode has a carriage return and the line feed. It is no trace log.
+    constexpr std::size_t kLineEnd = kFileHeaderTextSize - 1;
+    return !(firstBytes.size() > kLineEnd + 1 && firstBytes[kLineEnd] == '\r' && firstBytes[kLineEnd + 1] == '\n');
+}
+
+RecordRule CheckRecordHeader(const std::uint8_t* header)
+{
+    return HeaderRule(header);
+}
+
+RecordRule CheckRecordContents(const std::uint8_t* record, std::uint32_t totalLength)
+{
+    return ContentsRule(record, totalLength);
 }
 
 std::string_view RuleMessage(ReaderKind reader, RecordRule rule)
@@ -250,12 +284,8 @@ TraceLogReader::Next TraceLogReader::ReadRecordFromMemory()
     if (left < kCommonHeaderSize)
         return Next::End;
     const std::uint8_t* record = m_memory.data() + m_memoryPosition;
-    if (RecordRule rule = CheckRecordHeader(record); rule != RecordRule::Passed)
-        return Fail(rule);
-    const std::uint32_t total = ReadLe32(record + kOffTotalLength);
-    if (left < total)
-        return Fail(RecordRule::DataShort);
-    if (RecordRule rule = CheckRecordContents(record, total); rule != RecordRule::Passed)
+    std::uint32_t total = 0;
+    if (const RecordRule rule = RuleAt(record, left, total); rule != RecordRule::Passed)
         return Fail(rule);
     m_memoryPosition += total;
     m_current = record;
@@ -294,15 +324,21 @@ bool CheckTraceLog(std::span<const std::uint8_t> bytes, ReaderKind kind, Checked
         return false;
     log.headerText = reader.HeaderText();
     log.records.reserve(bytes.size() / kTypicalRecordLength);
-    for (;;) {
-        switch (reader.ReadRecord()) {
-        case TraceLogReader::Next::End: return true;
-        case TraceLogReader::Next::Failed: return false;
-        case TraceLogReader::Next::Record: break;
+    AskForLargePages(log.records.data(), log.records.capacity() * sizeof(RecordSpan));
+    // The rules of ReadRecordFromMemory, in one loop over the records.
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t at = std::min(size, kFileHeaderSize);
+    while (size - at >= kCommonHeaderSize) {
+        std::uint32_t total = 0;
+        if (const RecordRule rule = RuleAt(data + at, size - at, total); rule != RecordRule::Passed) {
+            ReportRule(kind, rule);
+            return false;
         }
-        const RecordView record = reader.Current();
-        log.records.push_back({static_cast<std::uint32_t>(record.Bytes() - bytes.data()), record.TotalLength()});
+        log.records.push_back({static_cast<std::uint32_t>(at), total});
+        at += total;
     }
+    return true;
 }
 
 TraceLogReader::Next TraceLogReader::Fail(RecordRule rule)
