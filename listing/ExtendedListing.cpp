@@ -25,6 +25,7 @@ using platform::FixedField;
 using platform::LayOut;
 using platform::LayoutArg;
 using platform::LineBuffer;
+using platform::LayOutPlanned;
 using platform::LineFormat;
 
 // The entry buffer holds 5000 characters, its terminator included.
@@ -207,15 +208,24 @@ bool AppendAsciiBody(LineBuffer& entry, const std::uint8_t* data, std::size_t co
 bool AppendControlField(LineBuffer& entry, const trace::FrameDecode& decode)
 {
     const LayoutArg pollFinal = LayoutArg::CharacterOrAbsent(decode.pollFinal);
+    // With every octet there (nearly every frame), by the formats' plans.
+    const bool hasPollFinal = decode.pollFinal != 0;
     switch (decode.frameClass) {
     case trace::FrameClass::Information:
+        if (hasPollFinal && decode.sendSeq >= 0 && decode.recvSeq >= 0)
+            return LayOutPlanned<kInformationControlFormat>(entry, decode.frameType, decode.pollFinal, decode.sendSeq,
+                                                            decode.recvSeq);
         return LayOut(entry, kInformationControlFormat,
                       {decode.frameType, pollFinal, LayoutArg::NumberOrAbsent(decode.sendSeq),
                        LayoutArg::NumberOrAbsent(decode.recvSeq)});
     case trace::FrameClass::Supervisory:
+        if (hasPollFinal && decode.recvSeq >= 0)
+            return LayOutPlanned<kSupervisoryControlFormat>(entry, decode.frameType, decode.pollFinal, decode.recvSeq);
         return LayOut(entry, kSupervisoryControlFormat,
                       {decode.frameType, pollFinal, LayoutArg::NumberOrAbsent(decode.recvSeq)});
     case trace::FrameClass::Unnumbered:
+        if (hasPollFinal)
+            return LayOutPlanned<kUnnumberedControlFormat>(entry, decode.frameType, decode.pollFinal);
         return LayOut(entry, kUnnumberedControlFormat, {decode.frameType, pollFinal});
     case trace::FrameClass::None:
         break;
@@ -240,6 +250,8 @@ bool AppendMessageLine(LineBuffer& entry, const trace::FrameDecode& decode)
     // A missing protocol discriminator leaves the whole message line blank.
     const bool hasCallRef = decode.callRefValue >= 0;
     const char letter = decode.callRefFlag ? trace::kCallRefFlagSetLetter : trace::kCallRefFlagClearLetter;
+    if (hasCallRef)
+        return LayOutPlanned<kMessageLineFormat>(entry, letter, decode.callRefValue, decode.Text(decode.messageName));
     return LayOut(entry, kMessageLineFormat,
                   {hasCallRef ? LayoutArg(letter) : LayoutArg::Absent(), LayoutArg::NumberOrAbsent(decode.callRefValue),
                    decode.Text(decode.messageName)});
@@ -252,17 +264,21 @@ bool AppendElementLine(LineBuffer& entry, const trace::FrameDecode& decode, cons
     if (element.singleOctet) {
         if (element.codeset != 0)
             return LayOut(entry, kSingleOctetOtherCodesetFormat, {offset, identifier, element.codeset});
-        if (!LayOut(entry, kSingleOctetElementFormat, {offset, identifier, element.name}))
+        if (!LayOutPlanned<kSingleOctetElementFormat>(entry, offset, element.identifier, element.name))
             return false;
-        return element.detail.empty() ? entry.Put('\n') : LayOut(entry, kElementTextFormat, {element.detail});
+        return element.detail.empty() ? entry.Put('\n') : LayOutPlanned<kElementTextFormat>(entry, element.detail);
     }
     const LayoutArg length = LayoutArg::NumberOrAbsent(element.length);
     if (element.codeset != 0)
         return LayOut(entry, kVariableOtherCodesetFormat, {offset, identifier, length, element.codeset});
-    if (!LayOut(entry, kVariableElementFormat, {offset, identifier, length, element.name}))
+    const bool laidOut =
+        element.length >= 0
+            ? LayOutPlanned<kVariableElementFormat>(entry, offset, element.identifier, element.length, element.name)
+            : LayOut(entry, kVariableElementFormat, {offset, identifier, length, element.name});
+    if (!laidOut)
         return false;
     const std::string_view mnemonic = decode.Text(element.mnemonic);
-    return mnemonic.empty() ? entry.Put('\n') : LayOut(entry, kElementTextFormat, {mnemonic});
+    return mnemonic.empty() ? entry.Put('\n') : LayOutPlanned<kElementTextFormat>(entry, mnemonic);
 }
 
 // Missing octets: a field whose octets are not in the frame (the decode keeps it as -1, a 0
@@ -275,10 +291,13 @@ bool AppendDChannelBody(LineBuffer& entry, const tracefile::RecordView& record, 
     const std::uint8_t* frame = record.Data();
     const std::size_t length = record.DataLength();
     trace::DecodeLapdFrame({frame, length}, record.Direction(), trace::kDefaultOptionMask, decode);
-    if (!LayOut(entry, kAddressFormat,
-                {decode.source, LayoutArg::NumberOrAbsent(decode.sapi), LayoutArg::NumberOrAbsent(decode.tei),
-                 LayoutArg::CharacterOrAbsent(decode.commandResponse)}) ||
-        !AppendControlField(entry, decode) || !AppendMessageLine(entry, decode) || !AppendDump(entry, frame, length))
+    const bool hasAddress = decode.sapi >= 0 && decode.tei >= 0 && decode.commandResponse != 0;
+    const bool addressLaidOut =
+        hasAddress ? LayOutPlanned<kAddressFormat>(entry, decode.source, decode.sapi, decode.tei, decode.commandResponse)
+                   : LayOut(entry, kAddressFormat,
+                            {decode.source, LayoutArg::NumberOrAbsent(decode.sapi), LayoutArg::NumberOrAbsent(decode.tei),
+                             LayoutArg::CharacterOrAbsent(decode.commandResponse)});
+    if (!addressLaidOut || !AppendControlField(entry, decode) || !AppendMessageLine(entry, decode) || !AppendDump(entry, frame, length))
         return false;
     if (!decode.hasLayer3 || decode.protocol != trace::kProtocolDiscriminatorQ931 || decode.elements.empty())
         return true;
@@ -387,10 +406,10 @@ ExtendedEntryBuilder::ExtendedEntryBuilder() : m_entry(kEntryBufferSize - kEntry
 bool ExtendedEntryBuilder::Build(const tracefile::RecordView& record)
 {
     m_entry.Clear();
-    return LayOut(m_entry, kRecordHeaderFormat, {ColumnNames(record.Type())}) &&
-           LayOut(m_entry, kPrefixFormat,
-                  {record.Sequence() % kPrefixSequenceModulus, record.Hour(), record.Minute(), record.Second(),
-                   record.Hundredths(), record.BChannel(), record.Line()}) &&
+    return LayOutPlanned<kRecordHeaderFormat>(m_entry, ColumnNames(record.Type())) &&
+           LayOutPlanned<kPrefixFormat>(m_entry, record.Sequence() % kPrefixSequenceModulus, record.Hour(),
+                                        record.Minute(), record.Second(), record.Hundredths(), record.BChannel(),
+                                        record.Line()) &&
            AppendBody(m_entry, record, m_decode) && m_entry.Put('\n');
 }
 
