@@ -379,11 +379,16 @@ private:
 };
 
 // The message text equals the name, or is a TEI message that starts with it.
+// The message is the one named, with or without the facts that follow its name ("ID_ASN R:..."),
+// but not another message whose name goes on from it (CONNECT is not CONNECT ACKNOWLEDGE).
 bool MessageIs(std::string_view message, const Node& node)
 {
     for (const std::string& name : {node.text, node.altText}) {
-        if (message.size() >= name.size() && SameWord(message.substr(0, name.size()), name) &&
-            (message.size() == name.size() || message[name.size()] == ' '))
+        if (message.size() < name.size() || !SameWord(message.substr(0, name.size()), name))
+            continue;
+        if (message.size() == name.size())
+            return true;
+        if (message[name.size()] == ' ' && MessageTypeByName(message) < 0)
             return true;
     }
     return false;

@@ -33,9 +33,10 @@ int CTovikMonListView::ScaledColumnWidth(int nominal, const QFontMetrics& metric
 CTovikMonListView::CTovikMonListView(QWidget* parent)
     : QTableView(parent),
       m_model(new TraceListModel([this]() -> const trace::CTraceBuffer* { return TraceBufferOf(*this); }, this)),
+      m_shown(new TraceFilterModel(*m_model, this)),
       m_delegate(new TraceRowDelegate([this] { return IsActiveViewOfFrame(); }, this))
 {
-    setModel(m_model);
+    setModel(m_shown);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -70,6 +71,7 @@ CTovikMonListView::CTovikMonListView(QWidget* parent)
             [this](const QItemSelection& selected, const QItemSelection&) {
                 if (!selected.isEmpty() && !m_selectingRecords)
                     OnRowSelected(selected.indexes().front().row());
+                UpdateFollowing();
             });
 }
 
@@ -110,7 +112,7 @@ void CTovikMonListView::OnUpdate(docview::View*, docview::UpdateHint hint, docvi
             m_pendingRows = std::max(m_pendingRows, buffer->GetRecordCount());
     }
     FlushRows();
-    ShowRow(value);
+    ShowRecord(value);
 }
 
 void CTovikMonListView::FlushRows()
@@ -122,22 +124,46 @@ void CTovikMonListView::FlushRows()
     // The scroll range follows the new rows now, not at the next layout, so the newest row can be
     // scrolled to.
     updateGeometries();
-    ShowRow(m_pendingRows - 1);
+    if (m_following)
+        ShowRow(m_shown->rowCount() - 1);
 }
 
-void CTovikMonListView::ShowRow(docview::HintValue row)
+void CTovikMonListView::UpdateFollowing()
 {
-    if (row < 0 || row >= m_model->rowCount())
+    int lastSelected = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        lastSelected = std::max(lastSelected, range.bottom());
+    m_following = lastSelected < 0 || lastSelected == m_shown->rowCount() - 1;
+}
+
+bool CTovikMonListView::LastRowInSight() const
+{
+    const int last = m_shown->rowCount() - 1;
+    if (last < 0)
+        return true;
+    const int top = rowViewportPosition(last);
+    return top >= 0 && top < viewport()->height();
+}
+
+void CTovikMonListView::ShowRow(int row)
+{
+    if (row < 0 || row >= m_shown->rowCount())
         return;
     QScrollBar* horizontal = horizontalScrollBar();
     const int across = horizontal->value();
-    scrollTo(m_model->index(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
+    scrollTo(m_shown->index(row, 0), QAbstractItemView::EnsureVisible);
     horizontal->setValue(across);
+}
+
+void CTovikMonListView::ShowRecord(docview::HintValue record)
+{
+    if (record >= 0 && record < std::numeric_limits<int>::max())
+        ShowRow(m_shown->RowOfRecord(static_cast<int>(record)));
 }
 
 void CTovikMonListView::keyboardSearch(const QString& search)
 {
-    if (search.isEmpty() || m_model->rowCount() == 0)
+    if (search.isEmpty() || m_shown->rowCount() == 0)
         return;
     const bool goesOn = m_sinceLastKey.isValid() && m_sinceLastKey.elapsed() < QApplication::keyboardInputInterval();
     m_sinceLastKey.start();
@@ -146,9 +172,9 @@ void CTovikMonListView::keyboardSearch(const QString& search)
     const int column = current.isValid() ? current.column() : 0;
     // A new search starts below the current row; one that goes on may stay on it.
     int start = current.isValid() ? current.row() + (goesOn ? 0 : 1) : 0;
-    if (start >= m_model->rowCount())
+    if (start >= m_shown->rowCount())
         start = 0;
-    const QModelIndexList found = m_model->match(m_model->index(start, column), kSearchTextRole, m_typed, 1,
+    const QModelIndexList found = m_shown->match(m_shown->index(start, column), kSearchTextRole, m_typed, 1,
                                                  Qt::MatchStartsWith | Qt::MatchWrap);
     if (!found.isEmpty())
         setCurrentIndex(found.front());
@@ -156,7 +182,7 @@ void CTovikMonListView::keyboardSearch(const QString& search)
 
 void CTovikMonListView::OnRowSelected(int row)
 {
-    SendSelection(row);
+    SendSelection(m_shown->RecordOfRow(row));
 }
 
 void CTovikMonListView::SendSelection(int record)
@@ -165,31 +191,74 @@ void CTovikMonListView::SendSelection(int record)
         document->UpdateAllViews(this, docview::kHintListSelection, record);
 }
 
+int CTovikMonListView::SelectRecordRows(const std::vector<int>& records)
+{
+    const int last = m_shown->columnCount() - 1;
+    QItemSelection selection;
+    int first = -1;
+    for (int record : records) {
+        const int row = m_shown->RowOfRecord(record);
+        if (row < 0)
+            continue;
+        if (first < 0)
+            first = record;
+        selection.select(m_shown->index(row, 0), m_shown->index(row, last));
+    }
+    if (first < 0)
+        return -1;
+    // One update for the first record, not one per changed row: the caller sends it.
+    m_selectingRecords = true;
+    selectionModel()->setCurrentIndex(m_shown->index(m_shown->RowOfRecord(first), 0), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_selectingRecords = false;
+    return first;
+}
+
 void CTovikMonListView::SelectRecords(const QList<int>& records)
 {
     // Records the buffer has may still wait for their rows.
     FlushRows();
-    const int last = m_model->columnCount() - 1;
-    QItemSelection selection;
-    int first = -1;
-    for (int record : records) {
-        if (record < 0 || record >= m_model->rowCount())
-            continue;
-        if (first < 0)
-            first = record;
-        selection.select(m_model->index(record, 0), m_model->index(record, last));
-    }
+    const int first = SelectRecordRows(std::vector<int>(records.begin(), records.end()));
     if (first < 0)
         return;
-    {
-        // One update for the first record, not one per changed row.
-        m_selectingRecords = true;
-        selectionModel()->setCurrentIndex(m_model->index(first, 0), QItemSelectionModel::NoUpdate);
-        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        m_selectingRecords = false;
-    }
-    ShowRow(first);
+    ShowRecord(first);
     SendSelection(first);
+}
+
+bool CTovikMonListView::HidesAnyOf(const QList<int>& records) const
+{
+    if (!m_shown->IsFiltering())
+        return false;
+    return std::any_of(records.begin(), records.end(), [this](int record) {
+        return record >= 0 && record < m_model->rowCount() && m_shown->RowOfRecord(record) < 0;
+    });
+}
+
+void CTovikMonListView::ApplyFilter(analysis::TraceFilter filter)
+{
+    FlushRows();
+    // The records selected now, the current one first.
+    std::vector<int> selected;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.push_back(m_shown->RecordOfRow(row));
+    }
+    std::sort(selected.begin(), selected.end());
+    const auto current = std::find(selected.begin(), selected.end(), m_shown->RecordOfRow(currentIndex().row()));
+    if (current != selected.end())
+        std::rotate(selected.begin(), current, current + 1);
+    const bool atEnd = LastRowInSight();
+
+    m_shown->SetFilter(std::move(filter));
+    // The other views go on showing the record they show: it is selected again without a word.
+    const int first = SelectRecordRows(selected);
+    UpdateFollowing();
+    if (first >= 0)
+        ShowRecord(first);
+    else if (atEnd)
+        ShowRow(m_shown->rowCount() - 1);
+    else
+        scrollToTop();
 }
 
 void CTovikMonListView::PostTraceRecord(trace::TraceRecordHandOff handOff)

@@ -10,7 +10,13 @@
 // records keep coming the call waits for the next one a short while (at most kNextRecordWait)
 // rather than going back to the event loop for every record, and it returns to the event loop
 // after kDrainBudget at the latest. The rows the updates announce are inserted together when a
-// short single-shot timer runs out, and the list then follows the newest row once.
+// short single-shot timer runs out, and the list then follows the newest row once, as long as no
+// row is selected or the selection is on the last row (a row the user picks higher up stays in
+// sight).
+//
+// Filter. The view shows its model through a TraceFilterModel: only the rows whose records pass
+// the filter, each row still standing for its record, so the selection sent to the other views is
+// always a record index of the document's buffer.
 //
 // The view releases itself from its document's reader first thing in its destructor, so the
 // reader never posts to a view that is going.
@@ -18,6 +24,7 @@
 #include "docview/View.h"
 #include "trace/CaptureReader.h"
 #include "trace/HandOffQueue.h"
+#include "views/TraceFilterModel.h"
 #include "views/TraceListModel.h"
 
 #include <QElapsedTimer>
@@ -26,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 namespace tovik::views {
 
@@ -56,11 +64,21 @@ public:
     // TraceRecordTarget, called on the reader thread.
     void PostTraceRecord(trace::TraceRecordHandOff handOff) override;
 
+    // Every row, one per record of the buffer; and the rows shown, those the filter lets through.
     const TraceListModel& Model() const { return *m_model; }
+    const TraceFilterModel& Shown() const { return *m_shown; }
+    // Shows only the rows whose records pass filter. The selected records that still show stay
+    // selected and in sight; otherwise a list at its end stays at its end and any other goes to
+    // its top.
+    void ApplyFilter(analysis::TraceFilter filter);
+    // Whether the filter leaves out any of these records that have rows.
+    bool HidesAnyOf(const QList<int>& records) const;
     // Selects the rows of the records (indexes of the document's trace buffer; those that have no
-    // row are left out), scrolls to the first of them and shows it in the document's other views.
-    // With none of them there the selection stays as it is.
+    // row, or that the filter leaves out, are left out), scrolls to the first of them and shows it
+    // in the document's other views. With none of them there the selection stays as it is.
     void SelectRecords(const QList<int>& records);
+    // Whether new rows scroll the list to the newest row.
+    bool FollowsNewest() const { return m_following; }
     bool IsActiveViewOfFrame() const;
     // Rows announced and not inserted yet; FlushRows inserts them now.
     bool HasPendingRows() const { return m_pendingRows > m_model->rowCount(); }
@@ -77,10 +95,18 @@ private:
     void ScheduleDrain();
     void OnRowSelected(int row);
     void SendSelection(int record);
-    // Scrolls vertically until the row shows; the horizontal position stays.
-    void ShowRow(docview::HintValue row);
+    // Selects the rows of those records that show, the first of them current, without telling the
+    // other views; the first record selected, or -1.
+    int SelectRecordRows(const std::vector<int>& records);
+    // The list follows the newest row while no row is selected or the last one is.
+    void UpdateFollowing();
+    bool LastRowInSight() const;
+    // Scrolls vertically until the row (of the rows shown) shows; the horizontal position stays.
+    void ShowRow(int row);
+    void ShowRecord(docview::HintValue record);
 
     TraceListModel* m_model;
+    TraceFilterModel* m_shown;
     QString m_typed;
     QElapsedTimer m_sinceLastKey;
     TraceRowDelegate* m_delegate;
@@ -89,6 +115,7 @@ private:
     trace::HandOffQueue m_handOffs;
     std::atomic<bool> m_drainScheduled{false};
     bool m_selectingRecords = false;
+    bool m_following = true;
 };
 
 }  // namespace tovik::views

@@ -4,16 +4,24 @@
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
 #include "views/CTovikMonTreeView.h"
+#include "views/TraceFilterBar.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace tovik::views {
 
 CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
     : MdiChildFrame(parent),
-      m_wndSplitter(new QSplitter(Qt::Vertical)),
+      m_content(new QWidget),
+      m_filterBar(new TraceFilterBar([this](analysis::TraceFilter filter) {
+                                         m_list->ApplyFilter(std::move(filter));
+                                         UpdateFilterCount();
+                                     },
+                                     m_content)),
+      m_wndSplitter(new QSplitter(Qt::Vertical, m_content)),
       m_list(new CTovikMonListView(m_wndSplitter)),
       m_tree(new CTovikMonTreeView(m_wndSplitter)),
       m_hex(new CTovikMonHexView(m_wndSplitter))
@@ -21,7 +29,15 @@ CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
     m_wndSplitter->setChildrenCollapsible(false);
     for (int row = 0; row < 3; ++row)
         m_wndSplitter->setStretchFactor(row, 1);
-    SetContent(m_wndSplitter);
+    auto* layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_wndSplitter, 1);
+    SetContent(m_content);
+    // The count follows the rows as they come.
+    connect(&m_list->Shown(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateFilterCount(); });
+    connect(&m_list->Model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateFilterCount(); });
     document.AddView(*m_list, this);
     document.AddView(*m_tree, this);
     document.AddView(*m_hex, this);
@@ -37,7 +53,17 @@ CTraceChildFrame::~CTraceChildFrame()
 
 void CTraceChildFrame::SelectRecords(const QList<int>& records)
 {
+    m_list->FlushRows();
+    if (m_list->HidesAnyOf(records)) {
+        m_list->ApplyFilter(analysis::TraceFilter());
+        m_filterBar->TakenOff();
+    }
     m_list->SelectRecords(records);
+}
+
+void CTraceChildFrame::UpdateFilterCount()
+{
+    m_filterBar->ShowCount(m_list->Shown().rowCount(), m_list->Model().rowCount());
 }
 
 void CTraceChildFrame::showEvent(QShowEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
-// The window of a trace: the list of records on top, the decode tree of the selected record in the
-// middle and its hex dump at the bottom, in three rows of equal height that the user can move. All
-// three views show the frame's document; the list is the frame's first view.
+// The window of a trace: the filter bar, below it the list of records, the decode tree of the
+// selected record and its hex dump, in three rows of equal height that the user can move. All
+// three views show the frame's document; the list is the frame's first view. The list shows the
+// rows the bar's filter lets through.
 //
 // Closing it can take a while (its views go, and with its document's last window the document
 // closes too, stopping the reader and destroying the records), so the frame hides at once and
@@ -22,6 +23,7 @@ namespace tovik::views {
 class CTovikMonHexView;
 class CTovikMonListView;
 class CTovikMonTreeView;
+class TraceFilterBar;
 
 class CTraceChildFrame : public MdiChildFrame {
 public:
@@ -38,9 +40,11 @@ public:
     CTovikMonTreeView* TreeView() const { return m_tree; }
     CTovikMonHexView* HexView() const { return m_hex; }
     QSplitter* Splitter() const { return m_wndSplitter; }
+    TraceFilterBar* FilterBar() const { return m_filterBar; }
 
     // Selects the rows of these records (indexes of the document's trace buffer) in the list,
-    // scrolls to the first and shows it in the tree and hex views.
+    // scrolls to the first and shows it in the tree and hex views. When the filter hides any of
+    // them it is taken off (the bar keeps it and says so), so that every one of them shows.
     void SelectRecords(const QList<int>& records);
 
 protected:
@@ -49,7 +53,10 @@ protected:
 
 private:
     void ShareHeightEqually();
+    void UpdateFilterCount();
 
+    QWidget* m_content;
+    TraceFilterBar* m_filterBar;
     QSplitter* m_wndSplitter;
     CTovikMonListView* m_list;
     CTovikMonTreeView* m_tree;

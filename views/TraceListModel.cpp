@@ -100,7 +100,7 @@ QVariant TraceListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(kListColumns[static_cast<std::size_t>(index.column())].alignment);
     if (role != Qt::DisplayRole && role != kSearchTextRole)
         return QVariant();
-    const trace::CTraceBuffer* buffer = m_source ? m_source() : nullptr;
+    const trace::CTraceBuffer* buffer = Buffer();
     if (!buffer)
         return QVariant();
     if (role == kSearchTextRole)

@@ -59,6 +59,8 @@ public:
 
     // Adds rows at the end up to count; never removes any.
     void GrowTo(int count);
+    // The buffer the rows show now, or null.
+    const trace::CTraceBuffer* Buffer() const { return m_source ? m_source() : nullptr; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

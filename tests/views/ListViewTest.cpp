@@ -125,7 +125,7 @@ TEST(ListView, TheUpdatesItAnswers)
 
     // Another view's list selection is shown, not selected.
     window.Doc().UpdateAllViews(nullptr, docview::kHintListSelection, 280);
-    EXPECT_TRUE(list.viewport()->rect().intersects(list.visualRect(list.Model().index(280, 0))));
+    EXPECT_TRUE(list.viewport()->rect().intersects(list.visualRect(list.model()->index(280, 0))));
     EXPECT_FALSE(list.selectionModel()->hasSelection());
 }
 
@@ -137,7 +137,7 @@ TEST(ListView, SelectingARowDrivesTheTreeAndTheDump)
     views::CTraceChildFrame& frame = window.Frame();
     CTovikMonListView& list = *frame.ListView();
 
-    const QRect row1 = list.visualRect(list.Model().index(1, 3));
+    const QRect row1 = list.visualRect(list.model()->index(1, 3));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row1.center());
     EXPECT_EQ(probe.Values(docview::kHintListSelection), std::vector<docview::HintValue>{1});
     EXPECT_EQ(frame.TreeView()->topLevelItem(1)->child(7)->text(0), "Message: SETUP");
@@ -173,7 +173,7 @@ TEST(ListView, SelectRecordsSelectsTheirRowsAndShowsTheFirstInTheTreeAndTheDump)
     frame.SelectRecords({250, 251, 262, -1, 300});
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{250, 251, 262})) << "records that have no row are left out";
     EXPECT_EQ(list.currentIndex().row(), 250);
-    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.Model().index(250, 0)).center()))
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(list.model()->index(250, 0)).center()))
         << "scrolled to the first";
     EXPECT_EQ(probe.Values(docview::kHintListSelection), std::vector<docview::HintValue>{250}) << "one update";
     std::string dump;
@@ -193,7 +193,7 @@ TEST(ListView, SelectRecordsSelectsTheirRowsAndShowsTheFirstInTheTreeAndTheDump)
     EXPECT_EQ(probe.Values(docview::kHintListSelection), (std::vector<docview::HintValue>{250, 40}));
 
     // A click afterwards selects one row again.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.Model().index(41, 3)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(41, 3)).center());
     EXPECT_EQ(SelectedRows(list), std::vector<int>{41});
 }
 
@@ -222,7 +222,7 @@ TEST(ListView, TypingTheStartOfASequenceNumberFindsItsRow)
 QColor PaintedColour(CTovikMonListView& list, int row)
 {
     const QImage image = list.viewport()->grab().toImage();
-    const QRect cell = list.visualRect(list.Model().index(row, 0));
+    const QRect cell = list.visualRect(list.model()->index(row, 0));
     return image.pixelColor(cell.left() + 2, cell.center().y());
 }
 

@@ -32,7 +32,7 @@ int Rows(const CTovikMonListView& list)
 
 bool RowInSight(CTovikMonListView& list, int row)
 {
-    return list.viewport()->rect().contains(list.visualRect(list.Model().index(row, 0)).center());
+    return list.viewport()->rect().contains(list.visualRect(list.model()->index(row, 0)).center());
 }
 
 class LiveTrace : public ::testing::Test {

@@ -1,0 +1,462 @@
+// The filter bar of the trace window, typed into as a user does: the rows that expressions leave,
+// bad expressions underlined where they go wrong with the reason beside them, Escape and clearing,
+// the selection that still names records, SelectRecords through the filter, and live rows through
+// it on the simulated adapter. The proxy is under QAbstractItemModelTester throughout.
+
+#include "tests/views/ViewsTestSupport.h"
+
+#include "tests/analysis/TraceScript.h"
+#include "views/CTovikMonHexView.h"
+#include "views/CTovikMonListView.h"
+#include "views/CTovikMonTreeView.h"
+#include "views/TraceFilterBar.h"
+
+#include <QAbstractItemModelTester>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace tovik::test {
+namespace {
+
+using views::CTovikMonListView;
+using views::TraceFilterBar;
+
+// The answered call of the analysis tests, then a call of TEI 64 that the callee refuses as busy
+// and a layer-1 note:
+//   0 SETUP  1 RR  2 CALL PROCEEDING  3 RR  4 ALERTING  5 CONNECT  6 CONNECT ACKNOWLEDGE
+//   7 INFORMATION of TEI 66  8 DISCONNECT (16)  9 RELEASE  10 RELEASE COMPLETE  11 RR
+//   12 SETUP (call 2)  13 DISCONNECT (17, user busy)  14 "L1: deactivated"
+Bytes FixtureLog()
+{
+    std::vector<ScriptStep> steps = AnsweredOutgoingCall();
+    steps.push_back(Te(3000, "00 81 08 0A 08 01 02 05 04 03 80 90 A2"));
+    steps.push_back(Nt(3050, "02 81 0C 0A 08 01 82 45 08 02 80 91"));
+    steps.push_back(Ascii(3100, "L1: deactivated"));
+    return ScriptLog(steps);
+}
+constexpr int kFixtureRecords = 15;
+
+Bytes TroubledSample()
+{
+    const char* source = std::getenv("TOVIK_SOURCE_DIR");
+    return ReadFileBytes(std::filesystem::path(source ? source : ".") / "res" / "troubled-trace.log");
+}
+
+std::vector<int> ShownRecords(const CTovikMonListView& list)
+{
+    std::vector<int> records;
+    for (int row = 0; row < list.Shown().rowCount(); ++row)
+        records.push_back(list.Shown().RecordOfRow(row));
+    return records;
+}
+
+std::vector<int> AllRecords(int count)
+{
+    std::vector<int> records(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        records[static_cast<std::size_t>(i)] = i;
+    return records;
+}
+
+std::vector<int> SelectedRecords(const CTovikMonListView& list)
+{
+    std::vector<int> records;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows())
+        records.push_back(list.Shown().RecordOfRow(index.row()));
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+// Replaces the bar's text by typing, then presses Enter.
+void TypeFilter(TraceFilterBar& bar, const QString& text)
+{
+    QLineEdit& edit = *bar.Edit();
+    edit.setFocus();
+    edit.selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(&edit, text);
+    QTest::keyClick(&edit, Qt::Key_Return);
+}
+
+// The left edge of the character at position in the line edit.
+int CharacterX(QLineEdit& edit, int position)
+{
+    const int cursor = edit.cursorPosition();
+    edit.setCursorPosition(position);
+    const int x = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit.setCursorPosition(cursor);
+    return x;
+}
+
+// The leftmost and rightmost columns of red pixels painted in the line edit; -1 when none is red.
+std::pair<int, int> RedColumns(QLineEdit& edit)
+{
+    const QImage image = edit.grab().toImage();
+    int left = -1;
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 140 && c.green() < 100 && c.blue() < 100) {
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+void SaveScreenshot(TraceWindows& windows, const char* name)
+{
+    if (const char* directory = std::getenv("TOVIK_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(windows.Area().grab().save(QString::fromStdString((std::filesystem::path(directory) / name).string())));
+    }
+}
+
+class FilterBar : public ::testing::Test {
+protected:
+    explicit FilterBar(const Bytes& log = FixtureLog())
+        : window(log), tester(const_cast<views::TraceFilterModel*>(&List().Shown()),
+                              QAbstractItemModelTester::FailureReportingMode::Fatal)
+    {
+    }
+    CTovikMonListView& List() { return *window.Frame().ListView(); }
+    TraceFilterBar& Bar() { return *window.Frame().FilterBar(); }
+    const trace::CTraceBuffer& Buffer() { return *window.Doc().GetTraceBuffer(); }
+
+    LogWindow window;
+    QAbstractItemModelTester tester;
+};
+
+TEST_F(FilterBar, ExpressionsLeaveTheirRows)
+{
+    const struct {
+        const char* expression;
+        std::vector<int> records;
+    } cases[] = {
+        {"msg=SETUP", {0, 12}},
+        {"crv=O00001", {0, 6, 8, 10}},
+        {"crv=D00001", {2, 4, 5, 9}},
+        {"crv=D00002", {13}},
+        {"crv=1", {0, 2, 4, 5, 6, 8, 9, 10}},
+        {"tei=64", {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}},
+        {"tei=66", {7}},
+        {"sapi=0", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {"src=NT", {1, 2, 4, 5, 9, 11, 13}},
+        {"cause=16", {8}},
+        {"cause=17", {13}},
+        {"call=1", {0, 2, 4, 5, 6, 8, 9, 10}},
+        {"call=2", {12, 13}},
+        {"frame=RR", {1, 3, 11}},
+        {"busy", {13}},
+        {"deactivated", {14}},
+        {"not tei=64", {7, 14}},
+        {"msg=DISCONNECT and src=NT", {13}},
+        {"cause=17 or frame=RR", {1, 3, 11, 13}},
+        {"(msg=SETUP or msg=DISCONNECT) and not cause=16", {0, 12, 13}},
+        {"msg=CONNECT", {5}},
+        {"msg=RELEASE", {9}},
+        {"msg=\"CONNECT ACKNOWLEDGE\"", {6}},
+        {"msg=CONNECT src=TE", {}},
+        {"", AllRecords(kFixtureRecords)},
+    };
+    ASSERT_EQ(List().Model().rowCount(), kFixtureRecords);
+    for (const auto& c : cases) {
+        TypeFilter(Bar(), QString::fromLatin1(c.expression));
+        EXPECT_EQ(ShownRecords(List()), c.records) << c.expression;
+        EXPECT_TRUE(Bar().StatusText().isEmpty() == (c.expression[0] == '\0')) << c.expression;
+        if (c.expression[0] != '\0') {
+            EXPECT_EQ(Bar().StatusText(), QString("%1 of %2 rows").arg(c.records.size()).arg(kFixtureRecords));
+        }
+        // Each row shows its record's texts.
+        for (int row = 0; row < List().Shown().rowCount(); ++row)
+            EXPECT_EQ(List().Shown().index(row, 0).data().toString(),
+                      List().Model().index(List().Shown().RecordOfRow(row), 0).data().toString());
+    }
+}
+
+class TroubledFilterBar : public FilterBar {
+protected:
+    TroubledFilterBar() : FilterBar(TroubledSample()) {}
+};
+
+// Over the troubled sample, each field test leaves exactly the rows whose columns say so.
+TEST_F(TroubledFilterBar, FieldTestsAgreeWithTheColumns)
+{
+    const int count = List().Model().rowCount();
+    ASSERT_GT(count, 100);
+    const struct {
+        const char* expression;
+        std::function<bool(int)> shows;
+    } cases[] = {
+        {"msg=SETUP", [&](int r) { return Buffer().GetMessage(r) == "SETUP"; }},
+        {"src=NT", [&](int r) { return Buffer().GetSource(r) == "NT"; }},
+        {"not src=NT", [&](int r) { return Buffer().GetSource(r) != "NT"; }},
+        {"crv=D00001", [&](int r) { return Buffer().GetCallRef(r) == "D00001"; }},
+        {"tei=64", [&](int r) { return Buffer().GetAddress(r).find("-064-") != std::string::npos; }},
+        {"frame=RR and src=TE",
+         [&](int r) { return Buffer().GetFrameType(r) == "RR" && Buffer().GetSource(r) == "TE"; }},
+        {"msg=SETUP or msg=DISCONNECT",
+         [&](int r) { return Buffer().GetMessage(r) == "SETUP" || Buffer().GetMessage(r).starts_with("DISCONNECT"); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> expected;
+        for (int r = 0; r < count; ++r)
+            if (c.shows(r))
+                expected.push_back(r);
+        ASSERT_FALSE(expected.empty()) << c.expression;
+        TypeFilter(Bar(), QString::fromLatin1(c.expression));
+        EXPECT_EQ(ShownRecords(List()), expected) << c.expression;
+    }
+}
+
+TEST_F(TroubledFilterBar, AFilteredWindowAsItLooks)
+{
+    TypeFilter(Bar(), "msg=SETUP or cause=17 or msg=DISCONNECT");
+    ASSERT_GT(List().Shown().rowCount(), 2);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(List().model()->index(1, 3)).center());
+    List().setFocus();
+    window.Frame().TreeView()->expandAll();
+    ProcessEvents();
+    SaveScreenshot(window.Windows(), "trace-window-filter.png");
+
+    TypeFilter(Bar(), "msg=SETUP or cuase=17");
+    ASSERT_GT(Bar().ErrorLength(), 0);
+    SaveScreenshot(window.Windows(), "trace-window-filter-error.png");
+}
+
+TEST_F(FilterBar, ABadExpressionIsUnderlinedWhereItGoesWrongAndChangesNothing)
+{
+    const struct {
+        const char* expression;
+        int start;
+        int length;
+        const char* message;
+    } cases[] = {
+        {"tei=", 3, 1, "tei needs a value after '='"},
+        {"tei=300", 4, 3, "tei takes a number from 0 to 127"},
+        {"foo=1 and src=NT", 0, 3, "'foo' is not a field (crv, tei, sapi, msg, src, cause, call, frame)"},
+        {"msg=SETPU or src=NT", 4, 5, "no message is called 'SETPU'"},
+        {"src=NT and", 9, 1, "a term is expected after 'and'"},
+        {"tei=64 & sapi=0", 7, 1, "'&' is not allowed here"},
+        {"(msg=SETUP", 9, 1, "')' is missing for the '(' at 0"},
+        {"msg=SETUP)", 9, 1, "')' without a '(' before it"},
+    };
+    TypeFilter(Bar(), "src=NT");
+    const std::vector<int> before = ShownRecords(List());
+    ASSERT_EQ(before.size(), 7u);
+    QLineEdit& edit = *Bar().Edit();
+    EXPECT_EQ(RedColumns(edit).first, -1) << "a good expression has no red";
+    for (const auto& c : cases) {
+        TypeFilter(Bar(), QString::fromLatin1(c.expression));
+        EXPECT_EQ(ShownRecords(List()), before) << c.expression << ": the list stays as it was";
+        EXPECT_TRUE(Bar().IsApplied());
+        EXPECT_EQ(Bar().StatusText(), c.message);
+        EXPECT_EQ(edit.toolTip(), c.message);
+        EXPECT_EQ(Bar().ErrorStart(), c.start) << c.expression;
+        EXPECT_EQ(Bar().ErrorLength(), c.length) << c.expression;
+        // The red is painted under those characters and nowhere else.
+        const auto [left, right] = RedColumns(edit);
+        const int from = CharacterX(edit, c.start);
+        const int to = CharacterX(edit, c.start + c.length);
+        EXPECT_GE(left, from - 1) << c.expression;
+        EXPECT_LE(left, from + 3) << c.expression;
+        EXPECT_LE(right, to + 1) << c.expression;
+        EXPECT_GE(right, to - 3) << c.expression;
+    }
+    // Typing on takes the underline away; the reason stays until Enter.
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(Bar().ErrorLength(), 0);
+    EXPECT_EQ(RedColumns(edit).first, -1);
+    EXPECT_EQ(Bar().StatusText(), "')' without a '(' before it");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(ShownRecords(List()), (std::vector<int>{0, 12}));
+    EXPECT_EQ(Bar().StatusText(), "2 of 15 rows");
+    EXPECT_TRUE(edit.toolTip().startsWith("Shows only the rows that pass")) << "the language again";
+}
+
+TEST_F(FilterBar, EscapeOrAnEmptyLineShowsEveryRow)
+{
+    QLineEdit& edit = *Bar().Edit();
+    TypeFilter(Bar(), "msg=SETUP");
+    ASSERT_EQ(List().Shown().rowCount(), 2);
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_EQ(ShownRecords(List()), AllRecords(kFixtureRecords));
+    EXPECT_FALSE(Bar().IsApplied());
+    EXPECT_TRUE(Bar().StatusText().isEmpty());
+
+    TypeFilter(Bar(), "cause=17");
+    ASSERT_EQ(List().Shown().rowCount(), 1);
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(ShownRecords(List()), AllRecords(kFixtureRecords)) << "without Enter";
+
+    // Escape also takes a reason away, with the filter that was applied.
+    TypeFilter(Bar(), "msg=SETUP");
+    TypeFilter(Bar(), "msg=");
+    ASSERT_FALSE(Bar().StatusText().isEmpty());
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(List().Shown().rowCount(), kFixtureRecords);
+    EXPECT_TRUE(Bar().StatusText().isEmpty());
+    EXPECT_EQ(Bar().ErrorLength(), 0);
+}
+
+TEST_F(FilterBar, TheSelectionNamesRecordsWhateverRowsShow)
+{
+    HintProbe probe;
+    window.Doc().AddView(probe, nullptr);
+    views::CTraceChildFrame& frame = window.Frame();
+    TypeFilter(Bar(), "msg=DISCONNECT");
+    ASSERT_EQ(ShownRecords(List()), (std::vector<int>{8, 13}));
+
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(List().model()->index(1, 3)).center());
+    EXPECT_EQ(probe.Values(docview::kHintListSelection), std::vector<docview::HintValue>{13});
+    std::string dump;
+    Buffer().FormatHexDump(13, dump);
+    EXPECT_EQ(frame.HexView()->DumpText(), dump);
+    EXPECT_EQ(frame.TreeView()->topLevelItem(1)->child(7)->text(0), "Message: DISCONNECT");
+
+    QTest::keyClick(List().viewport(), Qt::Key_Up);
+    EXPECT_EQ(probe.Values(docview::kHintListSelection), (std::vector<docview::HintValue>{13, 8})) << "by the keyboard";
+
+    // Another filter: the selected record stays selected where it shows now, without an update.
+    TypeFilter(Bar(), "cause=16 or frame=RR");
+    ASSERT_EQ(ShownRecords(List()), (std::vector<int>{1, 3, 8, 11}));
+    EXPECT_EQ(SelectedRecords(List()), std::vector<int>{8});
+    EXPECT_EQ(List().currentIndex().row(), 2);
+    EXPECT_EQ(probe.Values(docview::kHintListSelection).size(), 2u);
+
+    // A filter that hides it: no row is selected, the tree and the dump still show the record.
+    TypeFilter(Bar(), "src=NT");
+    EXPECT_TRUE(SelectedRecords(List()).empty());
+    Buffer().FormatHexDump(8, dump);
+    EXPECT_EQ(frame.HexView()->DumpText(), dump);
+
+    // Another view's selection shows its record's row.
+    List().scrollToTop();
+    window.Doc().UpdateAllViews(nullptr, docview::kHintListSelection, 13);
+    EXPECT_TRUE(List().viewport()->rect().intersects(
+        List().visualRect(List().model()->index(List().Shown().RowOfRecord(13), 0))));
+}
+
+TEST_F(FilterBar, SelectRecordsTakesOffAFilterThatHidesThemAndSaysSo)
+{
+    views::CTraceChildFrame& frame = window.Frame();
+    TypeFilter(Bar(), "src=NT");
+    frame.SelectRecords({2, 4});
+    EXPECT_TRUE(Bar().IsApplied()) << "both show";
+    EXPECT_EQ(SelectedRecords(List()), (std::vector<int>{2, 4}));
+    EXPECT_EQ(List().Shown().rowCount(), 7);
+
+    frame.SelectRecords({12, 13});
+    EXPECT_FALSE(Bar().IsApplied());
+    EXPECT_EQ(Bar().Edit()->text(), "src=NT") << "the expression stays";
+    EXPECT_EQ(Bar().StatusText(), "Filter off to show the chosen records; Enter applies it again");
+    EXPECT_EQ(ShownRecords(List()), AllRecords(kFixtureRecords));
+    EXPECT_EQ(SelectedRecords(List()), (std::vector<int>{12, 13}));
+    std::string dump;
+    Buffer().FormatHexDump(12, dump);
+    EXPECT_EQ(frame.HexView()->DumpText(), dump);
+
+    // Enter applies it again; the chosen record it lets through stays selected.
+    Bar().Edit()->setFocus();
+    QTest::keyClick(Bar().Edit(), Qt::Key_Return);
+    EXPECT_TRUE(Bar().IsApplied());
+    EXPECT_EQ(List().Shown().rowCount(), 7);
+    EXPECT_EQ(SelectedRecords(List()), std::vector<int>{13});
+    EXPECT_EQ(Bar().StatusText(), "7 of 15 rows");
+}
+
+// Live rows through the filter, and the list that follows the newest row only while the user has
+// not picked another.
+class LiveFilter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        document = windows.OpenAdapter();
+        ASSERT_NE(document, nullptr);
+        frame = windows.Windows().Last();
+        ASSERT_NE(frame, nullptr);
+        document->OnDChannelTrace();
+        ASSERT_TRUE(document->GetTraceBuffer()->IsReaderRunning());
+        windows.Ui().questions.clear();
+    }
+    CTovikMonListView& List() { return *frame->ListView(); }
+    // Whether the row is in sight from top to bottom (whatever the horizontal position).
+    bool RowInSight(int row)
+    {
+        const QRect cell = List().visualRect(List().model()->index(row, 0));
+        return cell.top() >= 0 && cell.bottom() < List().viewport()->height();
+    }
+    void StopAndCatchUp()
+    {
+        document->OnDChannelTrace();
+        ASSERT_FALSE(document->GetTraceBuffer()->IsReaderRunning());
+        ASSERT_TRUE(WaitFor([&] { return !List().HasPendingRows(); }));
+    }
+
+    LiveWindows windows;
+    connection::CTovikMonDoc* document = nullptr;
+    views::CTraceChildFrame* frame = nullptr;
+};
+
+TEST_F(LiveFilter, LiveRowsPassThroughTheFilterAsTheyCome)
+{
+    QAbstractItemModelTester tester(const_cast<views::TraceFilterModel*>(&List().Shown()),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitFor([&] { return List().Model().rowCount() >= 20; }));
+    TypeFilter(*frame->FilterBar(), "src=NT and not frame=RR");
+    const int shownAtFirst = List().Shown().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= shownAtFirst + 50; }));
+    EXPECT_TRUE(RowInSight(List().Shown().rowCount() - 1)) << "the newest row that passes is in sight";
+
+    StopAndCatchUp();
+    const trace::CTraceBuffer& buffer = *document->GetTraceBuffer();
+    std::vector<int> expected;
+    for (int r = 0; r < List().Model().rowCount(); ++r)
+        if (buffer.GetSource(r) == "NT" && buffer.GetFrameType(r) != "RR")
+            expected.push_back(r);
+    EXPECT_EQ(ShownRecords(List()), expected);
+    EXPECT_LT(expected.size(), static_cast<std::size_t>(List().Model().rowCount()));
+    EXPECT_EQ(frame->FilterBar()->StatusText(),
+              QString("%1 of %2 rows").arg(expected.size()).arg(List().Model().rowCount()));
+}
+
+TEST_F(LiveFilter, ARowPickedHigherUpStaysInSightAndTheLastRowFollowsAgain)
+{
+    ASSERT_TRUE(WaitFor([&] { return List().Model().rowCount() >= 200; }));
+    EXPECT_TRUE(List().FollowsNewest());
+    // A row in the middle of what shows, picked with the mouse.
+    const QPoint middle = List().viewport()->rect().center();
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, middle);
+    const int picked = List().currentIndex().row();
+    ASSERT_GE(picked, 0);
+    ASSERT_LT(picked, List().Shown().rowCount() - 1);
+    EXPECT_FALSE(List().FollowsNewest());
+    const int rows = List().Shown().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= rows + 300; }));
+    EXPECT_TRUE(RowInSight(picked)) << "the list did not jump away from the picked row";
+    EXPECT_FALSE(RowInSight(List().Shown().rowCount() - 1));
+
+    // The last row picked: the list follows the newest rows again.
+    List().setFocus();
+    QTest::keyClick(List().viewport(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(List().FollowsNewest());
+    const int more = List().Shown().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= more + 300; }));
+    EXPECT_TRUE(RowInSight(List().Shown().rowCount() - 1));
+    StopAndCatchUp();
+}
+
+}  // namespace
+}  // namespace tovik::test
