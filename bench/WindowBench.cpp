@@ -4,6 +4,10 @@
 // is the longest gap between two runs of a 1 ms timer on the window thread; on a loaded machine it
 // includes the time the thread was not scheduled, so the longest busy spell of the event loop in
 // thread CPU time (from waking to going back to sleep) is reported beside it.
+//
+// The filter: an expression typed into the bar of a window over the 1 000 000 records until the
+// list has painted the rows that pass; the same proxy without a window; and the cost per row of
+// live rows through the proxy, beside the list model alone.
 
 #include "bench/QuietAdapterUi.h"
 #include "connection/AdapterDocumentUi.h"
@@ -15,6 +19,8 @@
 #include "tools/RealisticTrace.h"
 #include "views/CTovikMonListView.h"
 #include "views/CTraceChildFrame.h"
+#include "views/TraceFilterBar.h"
+#include "views/TraceFilterModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +28,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTimer>
 
@@ -138,6 +146,151 @@ void BM_MillionRecordLogToFirstPaint(benchmark::State& state)
     state.counters["window_to_paint_ms"] = windowSeconds * 1000 / iterations;
 }
 BENCHMARK(BM_MillionRecordLogToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+const std::filesystem::path& MillionLog()
+{
+    static const std::filesystem::path log = [] {
+        auto path = BenchDirectory() / "million.log";
+        if (!std::filesystem::exists(path))
+            tracegen::WriteRealisticTraceLog(path, kLogRecords);
+        return path;
+    }();
+    return log;
+}
+
+void PressKey(QWidget& widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+// Runs the event loop until the widget has painted.
+void UntilPainted(QWidget& widget)
+{
+    PaintWatch watch;
+    widget.installEventFilter(&watch);
+    widget.update();
+    while (!watch.painted)
+        QCoreApplication::processEvents();
+    widget.removeEventFilter(&watch);
+}
+
+void BM_FilterMillionRowsInTheWindow(benchmark::State& state, const char* expression)
+{
+    QuietUi ui;
+    BenchFrames frames;
+    docview::DocTemplate logTemplate(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, frames);
+    connection::CTovikMonDoc document(ui);
+    if (!document.GetTraceBuffer()->LoadLogFile(MillionLog().string())) {
+        state.SkipWithError("the log did not load");
+        return;
+    }
+    auto* frame = static_cast<views::CTraceChildFrame*>(frames.CreateFrame(document));
+    logTemplate.InitialUpdateFrame(*frame, document);
+    QWidget& rows = *frame->ListView()->viewport();
+    UntilPainted(rows);
+    QLineEdit& edit = *frame->FilterBar()->Edit();
+    int shown = 0;
+    for (auto _ : state) {
+        // Typed, Enter, and the rows that pass painted.
+        edit.setText(QString::fromLatin1(expression));
+        PressKey(edit, Qt::Key_Return);
+        UntilPainted(rows);
+        shown = frame->ListView()->Shown().rowCount();
+        state.PauseTiming();
+        PressKey(edit, Qt::Key_Escape);
+        UntilPainted(rows);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = frame->ListView()->Model().rowCount();
+    state.counters["shown"] = shown;
+    frame->close();
+    DeleteLaterNow();
+}
+BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, message, "msg=SETUP")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, link_or_cause, "tei=64 and not (frame=RR or cause=16)")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, call, "call=3")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, word, "busy")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const trace::CTraceBuffer& MillionBuffer()
+{
+    static const std::unique_ptr<trace::CTraceBuffer> buffer = [] {
+        auto loaded = std::make_unique<trace::CTraceBuffer>();
+        loaded->LoadLogFile(MillionLog().string());
+        return loaded;
+    }();
+    return *buffer;
+}
+
+// The proxy alone over the list model of the 1 000 000 records, a new filter each time.
+void BM_FilterModelMillionRows(benchmark::State& state, const char* expression)
+{
+    views::TraceListModel list([] { return &MillionBuffer(); });
+    list.GrowTo(MillionBuffer().GetRecordCount());
+    views::TraceFilterModel shown(list);
+    for (auto _ : state) {
+        shown.SetFilter(*analysis::TraceFilter::Compile(expression));
+        state.PauseTiming();
+        shown.SetFilter(analysis::TraceFilter());
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = list.rowCount();
+}
+BENCHMARK_CAPTURE(BM_FilterModelMillionRows, message, "msg=SETUP")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilterModelMillionRows, call, "call=3")->Unit(benchmark::kMillisecond);
+
+// The first call=N of a window, which makes the analysis of the calls as it goes.
+void BM_FirstCallFilterMillionRows(benchmark::State& state)
+{
+    views::TraceListModel list([] { return &MillionBuffer(); });
+    list.GrowTo(MillionBuffer().GetRecordCount());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<views::TraceFilterModel>(list);
+        state.ResumeTiming();
+        shown->SetFilter(*analysis::TraceFilter::Compile("call=3"));
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstCallFilterMillionRows)->Unit(benchmark::kMillisecond);
+
+// Live rows: the list model grows by range(0) rows at a time (one flush of the window), with no
+// proxy (-), a proxy without a filter (""), or a proxy with a filter; per row.
+void BM_LiveRowsThroughTheFilter(benchmark::State& state, const char* expression)
+{
+    const trace::CTraceBuffer& buffer = MillionBuffer();
+    const int batch = static_cast<int>(state.range(0));
+    std::unique_ptr<views::TraceListModel> list;
+    std::unique_ptr<views::TraceFilterModel> shown;
+    auto fresh = [&] {
+        shown.reset();
+        list = std::make_unique<views::TraceListModel>([&buffer] { return &buffer; });
+        if (std::string_view(expression) != "-") {
+            shown = std::make_unique<views::TraceFilterModel>(*list);
+            shown->SetFilter(*analysis::TraceFilter::Compile(expression));
+        }
+    };
+    fresh();
+    for (auto _ : state) {
+        if (list->rowCount() + batch > buffer.GetRecordCount()) {
+            state.PauseTiming();
+            fresh();
+            state.ResumeTiming();
+        }
+        list->GrowTo(list->rowCount() + batch);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * batch);
+}
+BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, list_alone, "-")->Arg(1)->Arg(100);
+BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, no_filter, "")->Arg(1)->Arg(100);
+BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, message, "msg=SETUP")->Arg(1)->Arg(100);
+BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, call, "call=3")->Arg(1)->Arg(100);
 
 void BM_LiveTraceThroughTheWindow(benchmark::State& state)
 {

@@ -1,11 +1,14 @@
-// The filter bar of the trace window, typed into as a user does: the rows that expressions leave,
-// bad expressions underlined where they go wrong with the reason beside them, Escape and clearing,
-// the selection that still names records, SelectRecords through the filter, and live rows through
-// it on the simulated adapter. The proxy is under QAbstractItemModelTester throughout.
+// The filter bar of the trace window over a log, typed into as a user does: the rows that
+// expressions leave, bad expressions underlined where they go wrong with the reason beside them,
+// Escape and clearing, the selection that still names records, and SelectRecords through the
+// filter. The proxy is under QAbstractItemModelTester throughout. (Live rows through the filter
+// are in the live trace's tests.)
 
 #include "tests/views/ViewsTestSupport.h"
 
 #include "tests/analysis/TraceScript.h"
+
+#include "analysis/TraceAnalysis.h"
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
 #include "views/CTovikMonTreeView.h"
@@ -49,14 +52,6 @@ Bytes TroubledSample()
     return ReadFileBytes(std::filesystem::path(source ? source : ".") / "res" / "troubled-trace.log");
 }
 
-std::vector<int> ShownRecords(const CTovikMonListView& list)
-{
-    std::vector<int> records;
-    for (int row = 0; row < list.Shown().rowCount(); ++row)
-        records.push_back(list.Shown().RecordOfRow(row));
-    return records;
-}
-
 std::vector<int> AllRecords(int count)
 {
     std::vector<int> records(static_cast<std::size_t>(count));
@@ -72,19 +67,6 @@ std::vector<int> SelectedRecords(const CTovikMonListView& list)
         records.push_back(list.Shown().RecordOfRow(index.row()));
     std::sort(records.begin(), records.end());
     return records;
-}
-
-// Replaces the bar's text by typing, then presses Enter.
-void TypeFilter(TraceFilterBar& bar, const QString& text)
-{
-    QLineEdit& edit = *bar.Edit();
-    edit.setFocus();
-    edit.selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(&edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(&edit, text);
-    QTest::keyClick(&edit, Qt::Key_Return);
 }
 
 // The left edge of the character at position in the line edit.
@@ -216,6 +198,19 @@ TEST_F(TroubledFilterBar, FieldTestsAgreeWithTheColumns)
         ASSERT_FALSE(expected.empty()) << c.expression;
         TypeFilter(Bar(), QString::fromLatin1(c.expression));
         EXPECT_EQ(ShownRecords(List()), expected) << c.expression;
+    }
+}
+
+// call=N leaves the records of call N of the trace's analysis, the calls window's numbers.
+TEST_F(TroubledFilterBar, CallTestsLeaveTheRecordsOfTheAnalysedCalls)
+{
+    analysis::TraceAnalysis calls;
+    calls.Follow(Buffer());
+    const auto& all = calls.Calls();
+    ASSERT_GE(all.size(), 5u);
+    for (const analysis::Call& call : all) {
+        TypeFilter(Bar(), QString("call=%1").arg(call.number));
+        EXPECT_EQ(ShownRecords(List()), std::vector<int>(call.records.begin(), call.records.end())) << call.number;
     }
 }
 
@@ -375,87 +370,6 @@ TEST_F(FilterBar, SelectRecordsTakesOffAFilterThatHidesThemAndSaysSo)
     EXPECT_EQ(List().Shown().rowCount(), 7);
     EXPECT_EQ(SelectedRecords(List()), std::vector<int>{13});
     EXPECT_EQ(Bar().StatusText(), "7 of 15 rows");
-}
-
-// Live rows through the filter, and the list that follows the newest row only while the user has
-// not picked another.
-class LiveFilter : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        document = windows.OpenAdapter();
-        ASSERT_NE(document, nullptr);
-        frame = windows.Windows().Last();
-        ASSERT_NE(frame, nullptr);
-        document->OnDChannelTrace();
-        ASSERT_TRUE(document->GetTraceBuffer()->IsReaderRunning());
-        windows.Ui().questions.clear();
-    }
-    CTovikMonListView& List() { return *frame->ListView(); }
-    // Whether the row is in sight from top to bottom (whatever the horizontal position).
-    bool RowInSight(int row)
-    {
-        const QRect cell = List().visualRect(List().model()->index(row, 0));
-        return cell.top() >= 0 && cell.bottom() < List().viewport()->height();
-    }
-    void StopAndCatchUp()
-    {
-        document->OnDChannelTrace();
-        ASSERT_FALSE(document->GetTraceBuffer()->IsReaderRunning());
-        ASSERT_TRUE(WaitFor([&] { return !List().HasPendingRows(); }));
-    }
-
-    LiveWindows windows;
-    connection::CTovikMonDoc* document = nullptr;
-    views::CTraceChildFrame* frame = nullptr;
-};
-
-TEST_F(LiveFilter, LiveRowsPassThroughTheFilterAsTheyCome)
-{
-    QAbstractItemModelTester tester(const_cast<views::TraceFilterModel*>(&List().Shown()),
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(WaitFor([&] { return List().Model().rowCount() >= 20; }));
-    TypeFilter(*frame->FilterBar(), "src=NT and not frame=RR");
-    const int shownAtFirst = List().Shown().rowCount();
-    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= shownAtFirst + 50; }));
-    EXPECT_TRUE(RowInSight(List().Shown().rowCount() - 1)) << "the newest row that passes is in sight";
-
-    StopAndCatchUp();
-    const trace::CTraceBuffer& buffer = *document->GetTraceBuffer();
-    std::vector<int> expected;
-    for (int r = 0; r < List().Model().rowCount(); ++r)
-        if (buffer.GetSource(r) == "NT" && buffer.GetFrameType(r) != "RR")
-            expected.push_back(r);
-    EXPECT_EQ(ShownRecords(List()), expected);
-    EXPECT_LT(expected.size(), static_cast<std::size_t>(List().Model().rowCount()));
-    EXPECT_EQ(frame->FilterBar()->StatusText(),
-              QString("%1 of %2 rows").arg(expected.size()).arg(List().Model().rowCount()));
-}
-
-TEST_F(LiveFilter, ARowPickedHigherUpStaysInSightAndTheLastRowFollowsAgain)
-{
-    ASSERT_TRUE(WaitFor([&] { return List().Model().rowCount() >= 200; }));
-    EXPECT_TRUE(List().FollowsNewest());
-    // A row in the middle of what shows, picked with the mouse.
-    const QPoint middle = List().viewport()->rect().center();
-    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, middle);
-    const int picked = List().currentIndex().row();
-    ASSERT_GE(picked, 0);
-    ASSERT_LT(picked, List().Shown().rowCount() - 1);
-    EXPECT_FALSE(List().FollowsNewest());
-    const int rows = List().Shown().rowCount();
-    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= rows + 300; }));
-    EXPECT_TRUE(RowInSight(picked)) << "the list did not jump away from the picked row";
-    EXPECT_FALSE(RowInSight(List().Shown().rowCount() - 1));
-
-    // The last row picked: the list follows the newest rows again.
-    List().setFocus();
-    QTest::keyClick(List().viewport(), Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(List().FollowsNewest());
-    const int more = List().Shown().rowCount();
-    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= more + 300; }));
-    EXPECT_TRUE(RowInSight(List().Shown().rowCount() - 1));
-    StopAndCatchUp();
 }
 
 }  // namespace

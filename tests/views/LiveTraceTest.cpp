@@ -1,6 +1,7 @@
 // A live trace from the simulated adapter through the real trace window: the list fills and
-// follows, the reader goes on into another window when its window closes, records keep coming
-// while a message box is open, and the last window's close closes the document.
+// follows the newest row unless the user picked one higher up, live rows pass through the filter,
+// the reader goes on into another window when its window closes, records keep coming while a
+// message box is open, and the last window's close closes the document.
 
 #include "tests/views/ViewsTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
 #include "views/CTovikMonTreeView.h"
+#include "views/TraceFilterBar.h"
 
 #include <QAbstractItemModelTester>
 #include <QMessageBox>
@@ -30,9 +32,11 @@ int Rows(const CTovikMonListView& list)
     return list.Model().rowCount();
 }
 
+// Whether the row is in sight from top to bottom, whatever the horizontal position.
 bool RowInSight(CTovikMonListView& list, int row)
 {
-    return list.viewport()->rect().contains(list.visualRect(list.model()->index(row, 0)).center());
+    const QRect cell = list.visualRect(list.model()->index(row, 0));
+    return cell.isValid() && cell.top() >= 0 && cell.bottom() < list.viewport()->height();
 }
 
 class LiveTrace : public ::testing::Test {
@@ -48,6 +52,13 @@ protected:
         windows.Ui().questions.clear();  // whether to restart the trace: No
     }
     CTovikMonListView& List() { return *frame->ListView(); }
+    // The trace switched off, and the list caught up with the buffer.
+    void StopAndCatchUp()
+    {
+        document->OnDChannelTrace();
+        ASSERT_FALSE(document->GetTraceBuffer()->IsReaderRunning());
+        ASSERT_TRUE(WaitFor([&] { return !List().HasPendingRows(); }));
+    }
 
     LiveWindows windows;
     connection::CTovikMonDoc* document = nullptr;
@@ -144,6 +155,54 @@ TEST_F(LiveTrace, ClosingTheLastWindowClosesTheDocumentOnce)
     ProcessEvents();
     EXPECT_TRUE(closing.isNull());
     EXPECT_TRUE(windows.Ui().messages.empty());
+}
+
+TEST_F(LiveTrace, LiveRowsPassThroughTheFilterAsTheyCome)
+{
+    QAbstractItemModelTester tester(const_cast<views::TraceFilterModel*>(&List().Shown()),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitFor([&] { return List().Model().rowCount() >= 20; }));
+    TypeFilter(*frame->FilterBar(), "src=NT and not frame=RR");
+    const int shownAtFirst = List().Shown().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= shownAtFirst + 50; }));
+    EXPECT_TRUE(RowInSight(List(), List().Shown().rowCount() - 1)) << "the newest row that passes is in sight";
+
+    StopAndCatchUp();
+    const trace::CTraceBuffer& buffer = *document->GetTraceBuffer();
+    std::vector<int> expected;
+    for (int r = 0; r < List().Model().rowCount(); ++r)
+        if (buffer.GetSource(r) == "NT" && buffer.GetFrameType(r) != "RR")
+            expected.push_back(r);
+    EXPECT_EQ(ShownRecords(List()), expected);
+    EXPECT_LT(expected.size(), static_cast<std::size_t>(List().Model().rowCount()));
+    EXPECT_EQ(frame->FilterBar()->StatusText(),
+              QString("%1 of %2 rows").arg(expected.size()).arg(List().Model().rowCount()));
+}
+
+TEST_F(LiveTrace, ARowPickedHigherUpStaysInSightAndTheLastRowFollowsAgain)
+{
+    ASSERT_TRUE(WaitFor([&] { return List().Model().rowCount() >= 200; }));
+    EXPECT_TRUE(List().FollowsNewest());
+    // A row in the middle of what shows, picked with the mouse.
+    const QPoint middle = List().viewport()->rect().center();
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, middle);
+    const int picked = List().currentIndex().row();
+    ASSERT_GE(picked, 0);
+    ASSERT_LT(picked, List().Shown().rowCount() - 1);
+    EXPECT_FALSE(List().FollowsNewest());
+    const int rows = List().Shown().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= rows + 300; }));
+    EXPECT_TRUE(RowInSight(List(), picked)) << "the list did not jump away from the picked row";
+    EXPECT_FALSE(RowInSight(List(), List().Shown().rowCount() - 1));
+
+    // The last row picked: the list follows the newest rows again.
+    List().setFocus();
+    QTest::keyClick(List().viewport(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(List().FollowsNewest());
+    const int more = List().Shown().rowCount();
+    ASSERT_TRUE(WaitFor([&] { return List().Shown().rowCount() >= more + 300; }));
+    EXPECT_TRUE(RowInSight(List(), List().Shown().rowCount() - 1));
+    StopAndCatchUp();
 }
 
 }  // namespace

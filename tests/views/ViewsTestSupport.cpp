@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <QEvent>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,26 @@ std::vector<docview::HintValue> HintProbe::Values(docview::UpdateHint hint) cons
         if (update.hint == hint)
             values.push_back(update.value);
     return values;
+}
+
+std::vector<int> ShownRecords(const views::CTovikMonListView& list)
+{
+    std::vector<int> records;
+    for (int row = 0; row < list.Shown().rowCount(); ++row)
+        records.push_back(list.Shown().RecordOfRow(row));
+    return records;
+}
+
+void TypeFilter(views::TraceFilterBar& bar, const QString& text)
+{
+    QLineEdit& edit = *bar.Edit();
+    edit.setFocus();
+    edit.selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(&edit, text);
+    QTest::keyClick(&edit, Qt::Key_Return);
 }
 
 TraceWindows::TraceWindows()

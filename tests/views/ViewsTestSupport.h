@@ -12,6 +12,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
 #include "views/CTraceChildFrame.h"
+#include "views/CTovikMonListView.h"
+#include "views/TraceFilterBar.h"
 
 #include <QMdiArea>
 #include <QPointer>
@@ -33,6 +35,11 @@ bool WaitFor(const std::function<bool()>& done, int patienceMs = static_cast<int
 void ProcessEvents();
 // The widget as it shows now, saved as name in $TOVIK_SCREENSHOT_DIR when that is set.
 void SaveScreenshot(QWidget& widget, const char* name);
+
+// The records of the rows the list shows, in order.
+std::vector<int> ShownRecords(const views::CTovikMonListView& list);
+// Replaces the filter bar's text by typing, then presses Enter.
+void TypeFilter(views::TraceFilterBar& bar, const QString& text);
 
 // A view without a window that records every update its document sends.
 class HintProbe : public docview::View {
