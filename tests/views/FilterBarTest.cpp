@@ -97,13 +97,6 @@ std::pair<int, int> RedColumns(QLineEdit& edit)
     return {left, right};
 }
 
-void SaveScreenshot(TraceWindows& windows, const char* name)
-{
-    if (const char* directory = std::getenv("TOVIK_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(windows.Area().grab().save(QString::fromStdString((std::filesystem::path(directory) / name).string())));
-    }
-}
-
 class FilterBar : public ::testing::Test {
 protected:
     explicit FilterBar(const Bytes& log = FixtureLog())
@@ -222,11 +215,11 @@ TEST_F(TroubledFilterBar, AFilteredWindowAsItLooks)
     List().setFocus();
     window.Frame().TreeView()->expandAll();
     ProcessEvents();
-    SaveScreenshot(window.Windows(), "trace-window-filter.png");
+    SaveScreenshot(window.Windows().Area(), "trace-window-filter.png");
 
     TypeFilter(Bar(), "msg=SETUP or cuase=17");
     ASSERT_GT(Bar().ErrorLength(), 0);
-    SaveScreenshot(window.Windows(), "trace-window-filter-error.png");
+    SaveScreenshot(window.Windows().Area(), "trace-window-filter-error.png");
 }
 
 TEST_F(FilterBar, ABadExpressionIsUnderlinedWhereItGoesWrongAndChangesNothing)
