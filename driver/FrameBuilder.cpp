@@ -1,8 +1,11 @@
 #include "driver/FrameBuilder.h"
 
+#include "protocol/Q931Header.h"
+
 namespace tovik::driver {
 
 using namespace protocol::lapd;
+namespace q931 = protocol::q931;
 
 std::uint8_t AddressOctet0(std::uint8_t sapi, bool crBit)
 {
@@ -82,13 +85,14 @@ std::vector<std::uint8_t> BuildTeiManagement(Side sender, TeiMessage message, st
 }
 
 Q931Message::Q931Message(MessageType type, std::uint8_t callReference, bool flag)
-    : m_bytes{kProtocolQ931, kBasicRateCallRefLength,
-              static_cast<std::uint8_t>((flag ? kCallRefFlagBit : 0) | (callReference & kCallRefValueMask)),
+    : m_bytes{q931::kProtocolQ931, q931::kBasicRateCallRefLength,
+              static_cast<std::uint8_t>((flag ? q931::kCallRefFlagBit : 0) | (callReference & q931::kCallRefValueMask)),
               static_cast<std::uint8_t>(type)}
 {
 }
 
-Q931Message::Q931Message(MessageType type) : m_bytes{kProtocolQ931, kDummyCallRefLength, static_cast<std::uint8_t>(type)}
+Q931Message::Q931Message(MessageType type)
+    : m_bytes{q931::kProtocolQ931, q931::kDummyCallRefLength, static_cast<std::uint8_t>(type)}
 {
 }
 

@@ -58,22 +58,7 @@ std::vector<std::uint8_t> BuildTeiManagement(Side sender, TeiMessage message, st
 
 // ---- Q.931 ----------------------------------------------------------------------------------
 
-inline constexpr std::uint8_t kProtocolQ931 = 0x08;
-
-// Message header: protocol discriminator, call reference length octet, the call reference, then
-// the message type.
-inline constexpr std::size_t kQ931OffCallRefLength = 1;
-inline constexpr std::size_t kQ931OffCallRef = 2;
-inline constexpr std::size_t kQ931MinHeaderSize = 3;  // with the dummy call reference
-inline constexpr unsigned kCallRefLengthMask = 0x0F;
-inline constexpr std::uint8_t kBasicRateCallRefLength = 1;
-inline constexpr std::uint8_t kDummyCallRefLength = 0;
-inline constexpr unsigned kCallRefFlagBit = 0x80;
-inline constexpr unsigned kCallRefValueMask = 0x7F;
-inline constexpr unsigned kMessageTypeMask = 0x7F;
-// An information element whose identifier has this bit set is a single octet.
-inline constexpr unsigned kSingleOctetBit = 0x80;
-inline constexpr std::size_t kElementHeaderSize = 2;  // identifier and length
+// The header's octets and bits are named in protocol/Q931Header.h.
 
 enum class MessageType : std::uint8_t {
     Alerting = 0x01,

@@ -3,12 +3,14 @@
 #include "driver/FrameBuilder.h"
 #include "platform/ByteOrder.h"
 #include "protocol/LapdFrame.h"
+#include "protocol/Q931Header.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace tovik::driver {
 namespace lapd = protocol::lapd;
+namespace q931 = protocol::q931;
 namespace {
 
 constexpr std::uint8_t kNoTei = 127;
@@ -60,7 +62,7 @@ ElementsSeen SeeElements(const FieldReader& frame, std::size_t at)
     ElementsSeen seen;
     while (at < frame.Size()) {
         const std::uint8_t identifier = frame.Octet(at).value_or(0);
-        if (identifier & kSingleOctetBit) {
+        if (identifier & q931::kSingleOctetBit) {
             ++at;
             continue;
         }
@@ -69,7 +71,7 @@ ElementsSeen SeeElements(const FieldReader& frame, std::size_t at)
             break;
         seen.spid = seen.spid || identifier == kIeSpid;
         seen.endpointIdentifier = seen.endpointIdentifier || identifier == kIeEndpointIdentifier;
-        at += kElementHeaderSize + *length;
+        at += q931::kElementHeaderSize + *length;
     }
     return seen;
 }
@@ -303,12 +305,14 @@ void LineModel::ObserveTeiManagement(bool fromTe, const FieldReader& frame)
 
 void LineModel::ObserveLayer3(LinkView& link, bool fromTe, const FieldReader& frame, std::size_t offset)
 {
-    if (!frame.Holds(offset, kQ931MinHeaderSize) || frame.Octet(offset) != kProtocolQ931)
+    if (!frame.Holds(offset, q931::kHeaderOctetsBesideCallRef) ||
+        frame.Octet(offset + q931::kProtocolOctet) != q931::kProtocolQ931)
         return;
-    const std::size_t refLength = frame.Octet(offset + kQ931OffCallRefLength).value_or(0) & kCallRefLengthMask;
-    const std::size_t typeAt = offset + kQ931OffCallRef + refLength;
+    const std::size_t refLength =
+        frame.Octet(offset + q931::kCallRefLengthOctet).value_or(0) & q931::kCallRefLengthMask;
+    const std::size_t typeAt = offset + q931::kCallRefOctet + refLength;
     const std::optional<std::uint8_t> type = frame.Octet(typeAt);
-    if (!type || (*type & kMessageTypeMask) != static_cast<std::uint8_t>(MessageType::Information))
+    if (!type || (*type & q931::kMessageTypeMask) != static_cast<std::uint8_t>(MessageType::Information))
         return;
     const ElementsSeen seen = SeeElements(frame, typeAt + 1);
     if (fromTe && seen.spid)

@@ -8,6 +8,7 @@
 // value, and the caller shows its own fallback.
 
 #include "platform/LineLayout.h"
+#include "protocol/Q931Header.h"
 
 #include <cstdint>
 #include <string_view>
@@ -61,7 +62,7 @@ inline constexpr platform::LineFormat kTeiMessageFormat("ID_%s R:%.5u A:%.3d"); 
 // ---- Q.931 message header ----------------------------------------------------------------------
 
 // Only this protocol discriminator is decoded past the message header.
-inline constexpr int kProtocolDiscriminatorQ931 = 0x08;
+inline constexpr int kProtocolDiscriminatorQ931 = protocol::q931::kProtocolQ931;
 inline constexpr platform::LineFormat kUnknownProtocolFormat(" ****UNKNOWN PROTOCOL (%02XH)\n");
 inline constexpr platform::LineFormat kCallRefFormat("%c%.5ld");  // flag letter, value modulo kCallRefModulus
 inline constexpr char kCallRefFlagSetLetter = 'D';

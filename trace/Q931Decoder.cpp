@@ -1,5 +1,6 @@
 #include "trace/Q931Decoder.h"
 
+#include "protocol/Q931Header.h"
 #include "trace/DecodeText.h"
 #include "trace/ElementDecoder.h"
 #include "trace/ProtocolTables.h"
@@ -10,53 +11,43 @@
 namespace tovik::trace {
 namespace {
 
-// Message header octets, counted from the protocol discriminator.
-constexpr std::size_t kProtocolOctet = 0;
-constexpr std::size_t kCallRefLengthOctet = 1;
-constexpr std::size_t kCallRefFirstOctet = 2;
-// The message type follows the call reference; the elements follow the message type.
-constexpr std::size_t kHeaderOctetsBesideCallRef = 3;
+// The header's octets and bits are named in protocol/Q931Header.h. The message type follows the
+// call reference; the elements follow the message type.
+using namespace protocol::q931;
 
-constexpr std::uint8_t kProtocolQ931 = 0x08;
-constexpr unsigned kCallRefLengthMask = 0x0F;
-constexpr unsigned kCallRefFlagBit = 0x80;
-constexpr unsigned kCallRefFirstValueMask = 0x7F;
 constexpr long kCallRefOctetFactor = 256;
-constexpr unsigned kMessageTypeMask = 0x7F;
 // Message type 0 escapes to a national message type in the next octet.
 constexpr unsigned kNationalEscapeType = 0x00;
 // The element walk skips that next octet only after a type octet of exactly this value.
 constexpr std::uint8_t kNationalEscapeOctet = 0x00;
 
 // Information elements.
-constexpr unsigned kSingleOctetBit = 0x80;
 constexpr unsigned kSingleOctetGroupMask = 0xF0;
 constexpr unsigned kShiftGroup = 0x90;
 constexpr unsigned kCongestionLevelGroup = 0xB0;
 constexpr unsigned kNonLockingShiftBit = 0x08;
 constexpr unsigned kCodesetMask = 0x07;
 constexpr unsigned kCodesetQ931 = 0;
-constexpr std::size_t kElementHeaderOctets = 2;   // identifier and length
 
 struct CallReference {
     bool flag = false;
     long value = 0;   // modulo kCallRefModulus
 };
 
-// The call reference of length octets from kCallRefFirstOctet on; none when one of them is missing.
+// The call reference of length octets from kCallRefOctet on; none when one of them is missing.
 std::optional<CallReference> ReadCallReference(const OctetReader& layer3, unsigned length)
 {
     CallReference reference;
     if (length == 0)
         return reference;
-    const std::optional<std::uint8_t> first = layer3.At(kCallRefFirstOctet);
+    const std::optional<std::uint8_t> first = layer3.At(kCallRefOctet);
     if (!first)
         return std::nullopt;
     reference.flag = (*first & kCallRefFlagBit) != 0;
-    reference.value = *first & kCallRefFirstValueMask;
+    reference.value = *first & kCallRefValueMask;
     // Reduced as it grows: up to 15 octets would fit no integer, and only the remainder is shown.
     for (std::size_t i = 1; i < length; ++i) {
-        const std::optional<std::uint8_t> octet = layer3.At(kCallRefFirstOctet + i);
+        const std::optional<std::uint8_t> octet = layer3.At(kCallRefOctet + i);
         if (!octet)
             return std::nullopt;
         reference.value = (reference.value * kCallRefOctetFactor + *octet) % kCallRefModulus;
@@ -77,7 +68,7 @@ void KeepCallReference(const CallReference& reference, FrameDecode& out)
 
 void DecodeMessageType(const OctetReader& layer3, unsigned callRefLength, FrameDecode& out)
 {
-    const std::size_t typeOctetIndex = kCallRefFirstOctet + callRefLength;
+    const std::size_t typeOctetIndex = kCallRefOctet + callRefLength;
     const std::optional<std::uint8_t> typeOctet = layer3.At(typeOctetIndex);
     if (!typeOctet)
         return;
@@ -159,7 +150,7 @@ std::size_t DecodeElementAt(const OctetReader& frame, std::size_t position, Code
         element.name = DecodeElement(frame.From(position), out.text);
         element.mnemonic = TextSince(out, begin);
     }
-    return position + kElementHeaderOctets + length.value_or(0);
+    return position + kElementHeaderSize + length.value_or(0);
 }
 
 }  // namespace
@@ -201,7 +192,7 @@ void DecodeInformationElements(std::span<const std::uint8_t> frame, std::uint32_
     std::size_t position = layer3Offset + length + kHeaderOctetsBesideCallRef;
     // A type octet of 0x80 names a national message too, but the octet after it is walked as an
     // element: the walk looks at the whole octet.
-    if (layer3.At(kCallRefFirstOctet + length) == kNationalEscapeOctet)
+    if (layer3.At(kCallRefOctet + length) == kNationalEscapeOctet)
         ++position;
 
     Codesets codesets;

@@ -3,6 +3,7 @@
 #include "driver/FrameBuilder.h"
 #include "driver/SimEvent.h"
 #include "platform/ByteOrder.h"
+#include "protocol/Q931Header.h"
 
 namespace tovik::test {
 
@@ -119,7 +120,7 @@ int Q931Type(const TraceEvent& event)
     if (event.type != tracefile::kEventDChannel || f.size() < 3)
         return -1;
     std::size_t at = (f[2] & 0x01) == 0 ? 4 : (f[2] & 0xEF) == 0x03 ? 3 : 0;
-    if (at == 0 || f.size() < at + 3 || f[at] != kProtocolQ931)
+    if (at == 0 || f.size() < at + 3 || f[at] != protocol::q931::kProtocolQ931)
         return -1;
     std::size_t typeAt = at + 2 + (f[at + 1] & 0x0F);
     return typeAt < f.size() ? f[typeAt] & 0x7F : -1;
