@@ -28,6 +28,7 @@ using namespace tovik;
 
 constexpr std::size_t kLargestPiece = 97;
 constexpr int kCaughtUpPasses = 2;
+// Only a reader that gets no time at all on a loaded machine is waited for this long.
 constexpr auto kPatience = std::chrono::seconds(20);
 
 struct Setup {
@@ -58,6 +59,8 @@ public:
             std::abort();
         m_next = static_cast<std::size_t>(found - m_file.begin()) + bytes.size();
     }
+    // Where the record handed over last ends (the file header's end before the first).
+    std::size_t Next() const { return m_next; }
 
 private:
     const std::vector<std::uint8_t>& m_file;
@@ -90,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         trace::CTraceBuffer buffer;
         trace::HandOffQueue loop;
         Checker checker(content);
+        const trace::CaptureReader& reader = buffer.GetReader();
+        std::uint64_t passesAtLastRecord = 0;
         auto receive = [&](const trace::TraceReaderParams& params) {
+            passesAtLastRecord = reader.GetPassCount();
             checker.Take(params);
             buffer.AppendRecord(params);
             buffer.AcknowledgeRecord();
@@ -113,11 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             at += piece;
             loop.RunPending(receive);
         }
-        // Until the reader has looked at the whole file twice without finding more.
-        const std::uint64_t idle = buffer.GetReader().GetIdlePassCount();
+        // Until the reader has read all there is: it paused twice for want of a record header, or,
+        // when the file ends inside a record it waits to see completed (which is no pause), it made
+        // as many passes without a record as skipping the rest of the file 16 octets a pass could
+        // take, and two more.
+        const std::uint64_t idle = reader.GetIdlePassCount();
+        passesAtLastRecord = reader.GetPassCount();
+        auto readAll = [&] {
+            const std::uint64_t skips = (content.size() - checker.Next()) / tracefile::kCommonHeaderSize;
+            return reader.GetIdlePassCount() >= idle + kCaughtUpPasses ||
+                   reader.GetPassCount() >= passesAtLastRecord + skips + kCaughtUpPasses;
+        };
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (buffer.GetReader().GetIdlePassCount() < idle + kCaughtUpPasses &&
-               std::chrono::steady_clock::now() < deadline)
+        while (!readAll() && std::chrono::steady_clock::now() < deadline)
             loop.WaitAndRun(std::chrono::milliseconds(1), receive);
         loop.RunPending(receive);
         buffer.StopReader();
