@@ -7,7 +7,9 @@
 #include "views/TraceFilterBar.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -35,6 +37,13 @@ CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
     layout->addWidget(m_filterBar);
     layout->addWidget(m_wndSplitter, 1);
     SetContent(m_content);
+    // Ctrl+F anywhere in the window goes to the filter line, its text selected.
+    auto* find = new QShortcut(QKeySequence::Find, m_content);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_filterBar->Edit()->setFocus(Qt::ShortcutFocusReason);
+        m_filterBar->Edit()->selectAll();
+    });
     // The count follows the rows as they come.
     connect(&m_list->Shown(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateFilterCount(); });
     connect(&m_list->Model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateFilterCount(); });

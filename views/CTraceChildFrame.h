@@ -2,7 +2,7 @@
 // The window of a trace: the filter bar, below it the list of records, the decode tree of the
 // selected record and its hex dump, in three rows of equal height that the user can move. All
 // three views show the frame's document; the list is the frame's first view. The list shows the
-// rows the bar's filter lets through.
+// rows the bar's filter lets through; Ctrl+F goes to the bar.
 //
 // Closing it can take a while (its views go, and with its document's last window the document
 // closes too, stopping the reader and destroying the records), so the frame hides at once and

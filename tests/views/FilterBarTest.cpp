@@ -299,6 +299,21 @@ TEST_F(FilterBar, EscapeOrAnEmptyLineShowsEveryRow)
     EXPECT_EQ(Bar().ErrorLength(), 0);
 }
 
+TEST_F(FilterBar, CtrlFGoesToTheLineWithItsTextSelected)
+{
+    TypeFilter(Bar(), "msg=SETUP");
+    List().setFocus();
+    ProcessEvents();
+    ASSERT_EQ(window.Frame().GetActiveView(), &List());
+    QTest::keyClick(List().viewport(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(Bar().Edit()->hasFocus());
+    EXPECT_EQ(Bar().Edit()->selectedText(), "msg=SETUP");
+    EXPECT_EQ(window.Frame().GetActiveView(), &List()) << "the line is no view";
+    QTest::keyClicks(Bar().Edit(), "src=TE");
+    QTest::keyClick(Bar().Edit(), Qt::Key_Return);
+    EXPECT_EQ(ShownRecords(List()), (std::vector<int>{0, 3, 6, 7, 8, 10, 12})) << "a text record has no side";
+}
+
 TEST_F(FilterBar, TheSelectionNamesRecordsWhateverRowsShow)
 {
     HintProbe probe;
