@@ -292,7 +292,7 @@ BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, no_filter, "")->Arg(1)->Arg(100);
 BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, message, "msg=SETUP")->Arg(1)->Arg(100);
 BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, call, "call=3")->Arg(1)->Arg(100);
 
-void BM_LiveTraceThroughTheWindow(benchmark::State& state)
+void BM_LiveTraceThroughTheWindow(benchmark::State& state, const char* filter)
 {
     const platform::ScopedMessageHooks hooks(platform::MessageHooks{
         [](std::string_view) {}, [](std::string_view) { return false; }, [](unsigned, unsigned) {}});
@@ -324,6 +324,11 @@ void BM_LiveTraceThroughTheWindow(benchmark::State& state)
     }
     const views::CTovikMonListView& list = *frames.last->ListView();
     const auto duration = std::chrono::milliseconds(state.range(0));
+    if (*filter) {
+        QLineEdit& edit = *frames.last->FilterBar()->Edit();
+        edit.setText(QString::fromLatin1(filter));
+        PressKey(edit, Qt::Key_Return);
+    }
 
     const trace::CaptureReader& reader = document->GetTraceBuffer()->GetReader();
     const std::uint64_t pausesBefore = reader.GetIdlePassCount();
@@ -365,6 +370,7 @@ void BM_LiveTraceThroughTheWindow(benchmark::State& state)
     state.counters["longest_stall_ms"] = longestStallMs;
     state.counters["longest_busy_cpu_ms"] = longestBusyMs;
     state.counters["rows"] = list.Model().rowCount();
+    state.counters["shown"] = list.Shown().rowCount();
     // The reader's 250 ms pauses for want of a complete record, and its reads that met the writer's
     // lock: what bounds the rate when the window keeps up.
     state.counters["reader_pauses"] = static_cast<double>(reader.GetIdlePassCount() - pausesBefore);
@@ -372,7 +378,16 @@ void BM_LiveTraceThroughTheWindow(benchmark::State& state)
     adapterTemplate.CloseAllDocuments();
     DeleteLaterNow();
 }
-BENCHMARK(BM_LiveTraceThroughTheWindow)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_LiveTraceThroughTheWindow, all_rows, "")
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_LiveTraceThroughTheWindow, filtered, "src=NT and not frame=RR")
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 

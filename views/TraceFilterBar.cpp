@@ -148,9 +148,11 @@ void TraceFilterBar::TakenOff()
 
 void TraceFilterBar::SetStatus(Status status, const QString& text)
 {
+    // The count is set again with every flush of a live trace's rows.
+    if (status == m_shownStatus && text == m_status->text())
+        return;
     m_shownStatus = status;
-    if (m_status->text() != text)
-        m_status->setText(text);
+    m_status->setText(text);
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,
                      status == Status::Error ? kErrorColour : QWidget::palette().color(QPalette::WindowText));
