@@ -244,14 +244,18 @@ void CTovikMonListView::ApplyFilter(analysis::TraceFilter filter)
             selected.push_back(m_shown->RecordOfRow(row));
     }
     std::sort(selected.begin(), selected.end());
-    const auto current = std::find(selected.begin(), selected.end(), m_shown->RecordOfRow(currentIndex().row()));
+    const int shownRecord = m_shown->RecordOfRow(currentIndex().row());
+    const auto current = std::find(selected.begin(), selected.end(), shownRecord);
     if (current != selected.end())
         std::rotate(selected.begin(), current, current + 1);
     const bool atEnd = LastRowInSight();
 
     m_shown->SetFilter(std::move(filter));
-    // The other views go on showing the record they show: it is selected again without a word.
+    // The other views go on showing the record they show while it is still selected; when only
+    // others of the selected records show, the first of them is shown instead.
     const int first = SelectRecordRows(selected);
+    if (first >= 0 && first != shownRecord)
+        SendSelection(first);
     UpdateFollowing();
     if (first >= 0)
         ShowRecord(first);

@@ -377,6 +377,8 @@ TEST_F(FilterBar, SelectRecordsTakesOffAFilterThatHidesThemAndSaysSo)
     EXPECT_TRUE(Bar().IsApplied());
     EXPECT_EQ(List().Shown().rowCount(), 7);
     EXPECT_EQ(SelectedRecords(List()), std::vector<int>{13});
+    Buffer().FormatHexDump(13, dump);
+    EXPECT_EQ(frame.HexView()->DumpText(), dump) << "the record selected now is the one shown";
     EXPECT_EQ(Bar().StatusText(), "7 of 15 rows");
 }
 
