@@ -78,11 +78,21 @@ TEST_F(AnalysisWindows, CallsWindowFollowsALiveTrace)
     QAbstractItemModelTester tester(window.Table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(window.Table()->model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(window.Table()->model(), &QAbstractItemModel::dataChanged);
+    std::string firstLadder;
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         Append(i);
         window.Refresh();
         ASSERT_EQ(window.Model().rowCount(), static_cast<int>(window.Model().Analysis().Calls().size()));
+        // Call 1 chosen as soon as it shows: its ladder grows with the call.
+        if (window.Model().rowCount() == 1 && window.SelectedCall() == 0) {
+            window.SelectCall(1);
+            firstLadder = window.LadderPicture();
+        }
     }
+    ASSERT_NE(firstLadder.find(">SETUP</text>"), std::string::npos);
+    EXPECT_EQ(firstLadder.find(">RELEASE COMPLETE</text>"), std::string::npos);
+    EXPECT_NE(window.LadderPicture().find(">RELEASE COMPLETE</text>"), std::string::npos)
+        << "the chosen call's ladder was drawn again as its messages came";
     const QAbstractItemModel& model = window.Model();
     ASSERT_EQ(model.rowCount(), 5);
     EXPECT_EQ(inserted.count(), 5) << "one new row as each call appears";
