@@ -86,7 +86,7 @@ CallsWindow::CallsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSo
     // After the model's own update: the rows are there when the ladder is drawn.
     connect(Shared().get(), &SharedTraceAnalysis::grew, this, [this] {
         const int call = SelectedCall();
-        if (call > 0 && RecordsOf(call).size() != static_cast<qsizetype>(m_drawnRecords))
+        if (call > 0 && Analysis().Calls()[static_cast<std::size_t>(call - 1)].records.size() != m_drawnRecords)
             DrawLadder();
     });
     Refresh();
