@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -291,6 +292,51 @@ BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, list_alone, "-")->Arg(1)->Arg(100
 BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, no_filter, "")->Arg(1)->Arg(100);
 BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, message, "msg=SETUP")->Arg(1)->Arg(100);
 BENCHMARK_CAPTURE(BM_LiveRowsThroughTheFilter, call, "call=3")->Arg(1)->Arg(100);
+
+// One paint of 40 rows of the real list view, all 13 columns showing: every cell's text comes from
+// the record list's accessors. The rows are taken from the middle of a realistic log of 200 000
+// records (frames with and without layer 3, ASCII records), the window sized to hold them.
+void BM_ListViewPaint40Rows(benchmark::State& state)
+{
+    constexpr int kRows = 40;
+    const auto log = BenchDirectory() / "paint.log";
+    if (!std::filesystem::exists(log))
+        tracegen::WriteRealisticTraceLog(log, 200000);
+    QuietUi ui;
+    BenchFrames frames;
+    docview::DocTemplate logTemplate(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, frames);
+    connection::CTovikMonDoc document(ui);
+    if (!document.GetTraceBuffer()->LoadLogFile(log.string())) {
+        state.SkipWithError("the log did not load");
+        return;
+    }
+    auto* frame = static_cast<views::CTraceChildFrame*>(frames.CreateFrame(document));
+    logTemplate.InitialUpdateFrame(*frame, document);
+    views::CTovikMonListView* list = frame->ListView();
+    int width = list->verticalHeader()->width() + 2 * list->frameWidth();
+    for (int column = 0; column < list->Model().columnCount(); ++column)
+        width += list->columnWidth(column);
+    const int height = list->horizontalHeader()->height() + kRows * list->verticalHeader()->defaultSectionSize() +
+                       2 * list->frameWidth();
+    frames.area.resize(width + 200, height + 200);
+    frame->showMaximized();
+    QCoreApplication::processEvents();
+    list->setFixedSize(width, height);
+    QCoreApplication::processEvents();
+    list->scrollTo(list->Model().index(100000, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const int first = list->rowAt(0);
+    const int last = list->rowAt(list->viewport()->height() - 1);
+    if (last - first + 1 < kRows || list->columnAt(list->viewport()->width() - 1) != list->Model().columnCount() - 1)
+        state.SkipWithError("the list does not show 40 rows of 13 columns");
+    for (auto _ : state)
+        list->viewport()->repaint();
+    state.counters["rows"] = last - first + 1;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRows);
+    frame->close();
+    DeleteLaterNow();
+}
+BENCHMARK(BM_ListViewPaint40Rows)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_LiveTraceThroughTheWindow(benchmark::State& state, const char* filter)
 {
