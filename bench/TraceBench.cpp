@@ -2,8 +2,6 @@
 // resident bytes per record), on the generator's realistic mix.
 #include "tools/RealisticTrace.h"
 #include "trace/CTraceBuffer.h"
-#include "trace/CTraceRecord.h"
-#include "trace/RecordArena.h"
 #include "trace/FrameDecode.h"
 #include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
@@ -35,22 +33,19 @@ std::vector<tovik::tracefile::RecordView> SplitRecords(const Bytes& log)
     return records;
 }
 
-// Records are kept, as the record list keeps them; freeing a batch is not timed.
+// Records are kept, appended to a record list; emptying the list is not timed.
 void BM_BuildAndDecodeRecords(benchmark::State& state)
 {
     const Bytes log = tovik::tracegen::BuildRealisticTraceLog(100000);
     const auto records = SplitRecords(log);
-    tovik::trace::RecordArena arena;  // as the record list allocates
-    std::vector<tovik::trace::RecordPtr> kept;
-    kept.reserve(records.size());
+    tovik::trace::CTraceBuffer buffer;
     std::size_t i = 0;
     for (auto _ : state) {
-        kept.push_back(tovik::trace::BuildTraceRecord(records[i], tovik::trace::kDefaultOptionMask, &arena));
+        buffer.AppendRecord(records[i]);
         if (++i == records.size()) {
             i = 0;
             state.PauseTiming();
-            kept.clear();
-            arena.Release();
+            buffer.RemoveAllRecords();
             state.ResumeTiming();
         }
     }

@@ -5,7 +5,6 @@
 namespace tovik::trace {
 namespace {
 
-constexpr std::string_view kAsciiKindTag = "ASC";
 constexpr std::size_t kFirstColumn = 26;  // where the text starts behind the list's fixed columns
 constexpr std::size_t kTabWidth = 8;
 constexpr std::size_t kLineWidth = 80;
@@ -33,22 +32,6 @@ void RenderAsciiMessage(const std::uint8_t* bytes, std::size_t count, std::strin
             column = 0;
         }
     }
-}
-
-int CAsciiTraceRecord::Decode(const tracefile::RecordView&, unsigned)
-{
-    // A final 0 is the adapter's terminator, not text: it leaves the record for good.
-    if (AsciiTextLength(GetData(), GetDataLength()) != GetDataLength())
-        ShortenData();
-    std::string message;
-    RenderAsciiMessage(GetData(), GetDataLength(), message);
-    StoreMessage(message);
-    return 0;
-}
-
-std::string CAsciiTraceRecord::GetKindTag() const
-{
-    return std::string(kAsciiKindTag);
 }
 
 }  // namespace tovik::trace

@@ -1,17 +1,12 @@
 #pragma once
-// An ASCII record: text the adapter produced, rendered into one message text.
+// An ASCII record (type 1): text the adapter produced, rendered into the record's one message
+// text by these rules (the record itself is a CTraceRecord).
 
-#include "trace/CTraceRecord.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace tovik::trace {
-
-class CAsciiTraceRecord : public CTraceRecord {
-public:
-    using CTraceRecord::CTraceRecord;
-
-    int Decode(const tracefile::RecordView& raw, unsigned options) override;
-    std::string GetKindTag() const override;
-};
 
 // The length of ASCII data without a final 0, the adapter's terminator, which is not text.
 inline std::size_t AsciiTextLength(const std::uint8_t* bytes, std::size_t count)

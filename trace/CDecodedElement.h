@@ -1,6 +1,7 @@
 #pragma once
 // One decoded information element of a Q.931 message, as the tree view and the listings show it:
-// index, identifier, length, name and mnemonic. Its record owns it and the mnemonic's bytes.
+// index, identifier, length, name and mnemonic. It lives inside its record's block (CTraceRecord.h)
+// and finds its mnemonic there, so it is never copied.
 
 #include <cstdint>
 #include <string>
@@ -12,9 +13,11 @@ struct ElementDecode;
 
 class CDecodedElement {
 public:
-    CDecodedElement() = default;
-    // mnemonic must outlive the element (it lives in the owning record's text storage).
-    CDecodedElement(const ElementDecode& decoded, std::string_view mnemonic);
+    // Placed by its record: mnemonicAt is where the mnemonic's characters lie, counted from the
+    // element itself.
+    CDecodedElement(const ElementDecode& decoded, std::uint16_t mnemonicAt, std::uint16_t mnemonicSize);
+    CDecodedElement(const CDecodedElement&) = delete;
+    CDecodedElement& operator=(const CDecodedElement&) = delete;
 
     std::string GetIndex() const { return std::string(IndexView()); }
     std::string GetIdentifier() const { return std::string(IdentifierView()); }
@@ -23,24 +26,28 @@ public:
     std::string GetMnemonic() const { return std::string(MnemonicView()); }
 
     // The same texts without a copy, for the listings and the views.
-    std::string_view IndexView() const { return {m_index, m_indexSize}; }
-    std::string_view IdentifierView() const { return {m_identifier, 2}; }
-    std::string_view LengthView() const { return {m_length, m_lengthSize}; }
-    std::string_view NameView() const { return {m_name, m_nameSize}; }
-    std::string_view MnemonicView() const { return {m_mnemonic, m_mnemonicSize}; }
+    std::string_view IndexView() const { return {m_index, sizeof m_index}; }
+    std::string_view IdentifierView() const;
+    std::string_view LengthView() const;
+    // The element's table name ("%-15s"); empty outside codeset 0.
+    std::string_view NameView() const;
+    std::string_view MnemonicView() const
+    {
+        return {reinterpret_cast<const char*>(this) + m_mnemonicAt, m_mnemonicSize};
+    }
 
 private:
-    // Short texts are kept in place: "%04X" of a frame offset is at most 4 characters, the
-    // identifier and length 2 each.
-    char m_index[4] = {};
-    char m_identifier[2] = {};
-    char m_length[2] = {};
-    std::uint8_t m_indexSize = 0;
-    std::uint8_t m_lengthSize = 0;
-    std::uint8_t m_nameSize = 0;
-    std::uint16_t m_mnemonicSize = 0;
-    const char* m_name = nullptr;      // static table text
-    const char* m_mnemonic = nullptr;  // in the record's text storage
+    static constexpr std::uint8_t kHasLength = 0x01;
+    static constexpr std::uint8_t kNamed = 0x02;        // read in codeset 0
+    static constexpr std::uint8_t kSingleOctet = 0x04;
+
+    char m_index[4];  // "%04X" of the frame offset: at most 4 digits
+    std::uint8_t m_identifier;
+    std::uint8_t m_length;
+    std::uint8_t m_flags = 0;
+    std::uint8_t m_spare = 0;
+    std::uint16_t m_mnemonicAt;
+    std::uint16_t m_mnemonicSize;
 };
 
 }  // namespace tovik::trace

@@ -1,20 +1,11 @@
 #pragma once
-// A layer-1 record (type 7): the two status bytes of a layer-1 trace event.
-
-#include "trace/CTraceRecord.h"
+// A layer-1 record (type 7): the two status bytes of a layer-1 trace event, shown as the record's
+// message in this format (the record itself is a CTraceRecord).
 
 #include "platform/LineLayout.h"
 
 namespace tovik::trace {
 
 inline constexpr platform::LineFormat kLayer1MessageFormat("LAYER 1 STATUS %02X %02X");
-
-class CLayer1TraceRecord : public CTraceRecord {
-public:
-    using CTraceRecord::CTraceRecord;
-
-    int Decode(const tracefile::RecordView& raw, unsigned options) override;
-    std::string GetKindTag() const override;
-};
 
 }  // namespace tovik::trace

@@ -6,10 +6,17 @@
 #include "tracefile/ReadProgress.h"
 #include "tracefile/RecordReader.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <new>
+#include <sys/stat.h>
 
 namespace tovik::trace {
 namespace {
+
+// The arena room reserved for a log, per byte of the file: a realistic log's records take about
+// 1.6 times their file bytes (a log that needs more makes the arena grow).
+constexpr std::size_t kArenaBytesPerFileByte = 2;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -27,14 +34,19 @@ CTraceBuffer::~CTraceBuffer()
 
 int CTraceBuffer::AppendRecord(const tracefile::RecordView& raw)
 {
-    m_records.push_back(BuildTraceRecord(raw, kDefaultOptionMask, &m_arena));
+    const std::size_t size = m_builder.Prepare(raw, kDefaultOptionMask);
+    const std::size_t at = m_arena.Append(size, kRecordAlignment);
+    if (at / kRecordAlignment > UINT32_MAX)
+        throw std::bad_alloc();
+    m_builder.Place(m_arena.At(at));
+    m_offsets.push_back(static_cast<std::uint32_t>(at / kRecordAlignment));
     return GetRecordCount() - 1;
 }
 
 void CTraceBuffer::RemoveAllRecords()
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
+    m_offsets.clear();
+    m_offsets.shrink_to_fit();
     m_arena.Release();
 }
 
@@ -55,6 +67,13 @@ LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::Pr
     }
     if (!reader.ReadFileHeader())
         return LoadResult::Failed;
+    // Room for the file's records at once (addresses only: what is not written is not resident).
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size > 0) {
+        const auto fileSize = static_cast<std::size_t>(status.st_size);
+        m_arena.Reserve(m_arena.Size() + fileSize * kArenaBytesPerFileByte);
+        m_offsets.reserve(m_offsets.size() + fileSize / tracefile::kMinRecordLength + 1);
+    }
     tracefile::ReadProgress read(file.get(), progress);
     for (;;) {
         if (!read.GoOn())
@@ -71,7 +90,8 @@ const CTraceRecord* CTraceBuffer::RecordAt(int index) const
 {
     if (index < 0 || index >= GetRecordCount())
         return nullptr;
-    return m_records[static_cast<std::size_t>(index)].get();
+    return reinterpret_cast<const CTraceRecord*>(m_arena.At(std::size_t{m_offsets[static_cast<std::size_t>(index)]} *
+                                                            kRecordAlignment));
 }
 
 // Every accessor forwards to the record, with a neutral answer for an index with no record.

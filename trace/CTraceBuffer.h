@@ -1,6 +1,8 @@
 #pragma once
 // The ordered, append-only list of one document's records. A record's index is its position and
 // never changes; per-index accessors give 0, an empty text or null for an index with no record.
+// The records lie one after the other in the list's arena, found by their offsets (4 bytes a
+// record); a record or element pointer the list gives holds until the next append.
 // The buffer also holds the live capture reader of its document (CaptureReader.h), which hands it
 // the records to append.
 
@@ -31,7 +33,7 @@ public:
     int AppendRecord(const tracefile::RecordView& raw);
     // The same for the record the reader hands over.
     int AppendRecord(const TraceReaderParams& params) { return AppendRecord(params.CurrentRecord()); }
-    int GetRecordCount() const { return static_cast<int>(m_records.size()); }
+    int GetRecordCount() const { return static_cast<int>(m_offsets.size()); }
     void RemoveAllRecords();
 
     // Fills the buffer from a saved trace log; false (after its message) when the file breaks a rule.
@@ -63,7 +65,7 @@ public:
     int GetElementCount(int index) const;
     const CDecodedElement* GetElementAt(int index, int elementIndex) const;
 
-    // The record itself, or null.
+    // The record itself, or null; valid until the next append.
     const CTraceRecord* RecordAt(int index) const;
 
     // The reader side. The target window and the capture file are taken at the next start.
@@ -79,7 +81,8 @@ public:
 
 private:
     RecordArena m_arena;
-    std::vector<RecordPtr> m_records;
+    std::vector<std::uint32_t> m_offsets;  // of each record, in units of kRecordAlignment
+    RecordBuilder m_builder;
     CaptureReader m_reader;
 };
 

@@ -1,8 +1,13 @@
 #include "trace/CTraceRecord.h"
 
 #include "platform/ByteText.h"
+#include "protocol/LapdFrame.h"
+#include "trace/FrameDecode.h"
+#include "trace/ProtocolTables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace tovik::trace {
@@ -28,145 +33,235 @@ void AppendHexLine(std::string& out, const std::uint8_t* bytes, std::size_t offs
     out.append(line, sizeof line);
 }
 
+// The laid-out texts of fixed width, in the order they are stored.
+struct FixedText {
+    std::uint8_t flag;
+    std::size_t size;
+};
+constexpr std::size_t kAddressSize = 8;      // "%.2d-%.3d-%c" of a SAPI below 64 and a TEI below 128
+constexpr std::size_t kSequenceSize = 3;     // "%.3d" of a sequence number below 128
+constexpr std::size_t kCallRefSize = 6;      // "%c%.5ld"
+
+constexpr std::size_t kElementAlignment = alignof(CDecodedElement);
+static_assert(kElementAlignment <= kRecordAlignment && sizeof(CDecodedElement) % kElementAlignment == 0);
+static_assert(std::is_trivially_destructible_v<CDecodedElement> && std::is_trivially_destructible_v<CTraceRecord>,
+              "records live in plain memory");
+
+std::size_t AlignedToElements(std::size_t offset)
+{
+    return (offset + kElementAlignment - 1) / kElementAlignment * kElementAlignment;
+}
+
+std::size_t LaidOutTextSizeOf(const RecordParts& parts)
+{
+    const auto sized = [](std::string_view text, std::size_t size) { return text.empty() ? 0 : size; };
+    return sized(parts.address, kAddressSize) + sized(parts.sendSeq, kSequenceSize) +
+           sized(parts.recvSeq, kSequenceSize) + sized(parts.callRef, kCallRefSize);
+}
+
+// The stored part of the message: all of it, or what follows the data it begins with.
+std::string_view StoredMessage(const RecordParts& parts, bool& inData)
+{
+    // Longer than any rendering of a record's data can be; cut rather than wrap its size.
+    const std::string_view message = parts.message.substr(0, UINT16_MAX);
+    const std::size_t dataSize = parts.data.size();
+    inData = parts.namedMessageType < 0 && dataSize != 0 && LaidOutTextSizeOf(parts) == 0 &&
+             message.size() >= dataSize && message.size() - dataSize <= UINT16_MAX &&
+             std::memcmp(message.data(), parts.data.data(), dataSize) == 0;
+    return inData ? message.substr(dataSize) : message;
+}
+
+std::size_t ElementCountOf(const RecordParts& parts)
+{
+    return parts.elements ? std::min<std::size_t>(parts.elements->elements.size(), UINT16_MAX) : 0;
+}
+
 }  // namespace
 
-CTraceRecord::CTraceRecord(std::uint32_t dataLength, std::pmr::memory_resource* memory)
-    : m_memory(memory),
-      m_dataLength(dataLength),
-      m_dataCapacity(dataLength),
-      m_data(static_cast<std::uint8_t*>(memory->allocate(dataLength == 0 ? 1 : dataLength, 1)))
+std::size_t CTraceRecord::SizeFor(const RecordParts& parts)
 {
+    bool inData = false;
+    std::size_t size = sizeof(CTraceRecord) + parts.data.size() + LaidOutTextSizeOf(parts) +
+                       (parts.namedMessageType < 0 ? StoredMessage(parts, inData).size() : 0);
+    const std::size_t elements = ElementCountOf(parts);
+    if (elements == 0)
+        return size;
+    size = AlignedToElements(size) + elements * sizeof(CDecodedElement);
+    for (std::size_t i = 0; i < elements; ++i)
+        size += parts.elements->elements[i].mnemonic.size;
+    return size;
 }
 
-CTraceRecord::~CTraceRecord()
+CTraceRecord* CTraceRecord::Place(void* place, const RecordParts& parts)
 {
-    m_memory->deallocate(m_data, m_dataCapacity == 0 ? 1 : m_dataCapacity, 1);
-    if (m_block)
-        m_memory->deallocate(m_block, m_blockSize, alignof(CDecodedElement));
+    auto* record = new (place) CTraceRecord();
+    std::memcpy(record->m_header, parts.raw.Bytes() + kFirstKeptOctet, kKeptOctets);
+    record->m_dataLength = static_cast<std::uint16_t>(parts.data.size());
+    char* at = reinterpret_cast<char*>(record) + sizeof(CTraceRecord);
+    if (!parts.data.empty())
+        std::memcpy(at, parts.data.data(), parts.data.size());
+    at += parts.data.size();
+
+    if (parts.fromNetwork)
+        record->m_flags |= kFromNetwork;
+    if (parts.hasLayer3)
+        record->m_flags |= kHasLayer3;
+    const FixedText fixed[] = {{kHasAddress, kAddressSize},
+                               {kHasSendSeq, kSequenceSize},
+                               {kHasRecvSeq, kSequenceSize},
+                               {kHasCallRef, kCallRefSize}};
+    const std::string_view laidOut[] = {parts.address, parts.sendSeq, parts.recvSeq, parts.callRef};
+    for (std::size_t i = 0; i < std::size(fixed); ++i) {
+        if (laidOut[i].empty())
+            continue;
+        record->m_texts |= fixed[i].flag;
+        std::memset(at, ' ', fixed[i].size);
+        std::memcpy(at, laidOut[i].data(), std::min(fixed[i].size, laidOut[i].size()));
+        at += fixed[i].size;
+    }
+    const unsigned pollFinal = parts.pollFinal == '0' ? 1 : parts.pollFinal == '1' ? 2 : 0;
+    record->m_texts |= static_cast<std::uint8_t>(pollFinal << kPollFinalShift);
+
+    if (parts.namedMessageType >= 0) {
+        record->m_messageType = static_cast<std::uint8_t>(parts.namedMessageType);
+    } else {
+        bool inData = false;
+        const std::string_view stored = StoredMessage(parts, inData);
+        if (inData)
+            record->m_flags |= kMessageInData;
+        record->m_messageSize = static_cast<std::uint16_t>(stored.size());
+        if (!stored.empty())
+            std::memcpy(at, stored.data(), stored.size());
+        at += stored.size();
+    }
+
+    const std::size_t elements = ElementCountOf(parts);
+    record->m_elementCount = static_cast<std::uint16_t>(elements);
+    if (elements == 0)
+        return record;
+    auto* element = reinterpret_cast<CDecodedElement*>(reinterpret_cast<char*>(record) + record->ElementsOffset());
+    char* mnemonics = reinterpret_cast<char*>(element + elements);
+    const FrameDecode& decode = *parts.elements;
+    for (std::size_t i = 0; i < elements; ++i, ++element) {
+        const ElementDecode& decoded = decode.elements[i];
+        const std::string_view mnemonic = decode.Text(decoded.mnemonic);
+        const auto mnemonicAt = static_cast<std::size_t>(mnemonics - reinterpret_cast<char*>(element));
+        // A frame's elements and mnemonics stay far below 64 KiB; one that would not stays empty.
+        const bool fits = mnemonicAt + mnemonic.size() <= UINT16_MAX;
+        new (element) CDecodedElement(decoded, static_cast<std::uint16_t>(fits ? mnemonicAt : 0),
+                                      static_cast<std::uint16_t>(fits ? mnemonic.size() : 0));
+        if (!mnemonic.empty())
+            std::memcpy(mnemonics, mnemonic.data(), mnemonic.size());
+        mnemonics += mnemonic.size();
+    }
+    return record;
 }
 
-void CTraceRecord::SetData(const std::uint8_t* bytes)
+std::size_t CTraceRecord::LaidOutTextSize() const
 {
-    if (m_dataLength != 0)
-        std::memcpy(m_data, bytes, m_dataLength);
+    return ((m_texts & kHasAddress) != 0 ? kAddressSize : 0) + ((m_texts & kHasSendSeq) != 0 ? kSequenceSize : 0) +
+           ((m_texts & kHasRecvSeq) != 0 ? kSequenceSize : 0) + ((m_texts & kHasCallRef) != 0 ? kCallRefSize : 0);
 }
 
-void CTraceRecord::SetHeader(const HeaderWords& words)
+std::size_t CTraceRecord::ElementsOffset() const
 {
-    m_header = words;
+    return AlignedToElements(sizeof(CTraceRecord) + m_dataLength + LaidOutTextSize() + m_messageSize);
 }
 
-std::uint8_t CTraceRecord::HeaderOctet(std::size_t offset) const
+const CDecodedElement* CTraceRecord::Elements() const
 {
-    return static_cast<std::uint8_t>(m_header[offset / 4] >> (8 * (offset % 4)));
+    return reinterpret_cast<const CDecodedElement*>(reinterpret_cast<const char*>(this) + ElementsOffset());
 }
 
-std::uint16_t CTraceRecord::GetSequence() const
+std::size_t CTraceRecord::Size() const
 {
-    return static_cast<std::uint16_t>(HeaderOctet(tracefile::kOffSequence) |
-                                      (HeaderOctet(tracefile::kOffSequence + 1) << 8));
-}
-
-std::uint16_t CTraceRecord::GetRecordType() const
-{
-    return static_cast<std::uint16_t>(HeaderOctet(tracefile::kOffType) | (HeaderOctet(tracefile::kOffType + 1) << 8));
-}
-
-int CTraceRecord::Decode(const tracefile::RecordView&, unsigned)
-{
-    return 0;
+    if (m_elementCount == 0)
+        return sizeof(CTraceRecord) + m_dataLength + LaidOutTextSize() + m_messageSize;
+    const CDecodedElement& last = Elements()[m_elementCount - 1];
+    const std::string_view mnemonic = last.MnemonicView();
+    return static_cast<std::size_t>(mnemonic.data() + mnemonic.size() - reinterpret_cast<const char*>(this));
 }
 
 int CTraceRecord::FormatHexDump(std::string& out) const
 {
+    const std::uint8_t* data = GetData();
+    const std::size_t length = m_dataLength;
     std::string dump;
-    dump.reserve((m_dataLength + kDumpBytesPerLine - 1) / kDumpBytesPerLine * kDumpLineLength);
-    for (std::size_t offset = 0; offset < m_dataLength; offset += kDumpBytesPerLine) {
-        const std::size_t count = std::min<std::size_t>(kDumpBytesPerLine, m_dataLength - offset);
-        AppendHexLine(dump, m_data + offset, offset, count);
+    dump.reserve((length + kDumpBytesPerLine - 1) / kDumpBytesPerLine * kDumpLineLength);
+    for (std::size_t offset = 0; offset < length; offset += kDumpBytesPerLine) {
+        const std::size_t count = std::min<std::size_t>(kDumpBytesPerLine, length - offset);
+        AppendHexLine(dump, data + offset, offset, count);
     }
     out = std::move(dump);
     return 1;
 }
 
-void CTraceRecord::SplitText(const std::string& text)
+std::string CTraceRecord::GetKindTag() const
 {
-    if (!m_spareTexts)
-        m_spareTexts = std::make_unique<std::array<std::string, 2>>();
-    const std::size_t lineFeed = text.find('\n');
-    (*m_spareTexts)[1] = text.substr(0, lineFeed);
-    (*m_spareTexts)[0] = lineFeed == std::string::npos ? std::string() : text.substr(lineFeed + 1);
+    switch (GetRecordType()) {
+    case tracefile::kRecordAscii: return "ASC";
+    case tracefile::kRecordDChannel: return "DCH";
+    case tracefile::kRecordBChannel: return "BCH";
+    case tracefile::kRecordPpp: return "PPP";
+    case tracefile::kRecordX25: return "X25";
+    case tracefile::kRecordLayer1: return "L1";
+    default: return {};
+    }
 }
 
-std::string CTraceRecord::GetKindTag() const { return {}; }
-std::string CTraceRecord::GetSource() const { return {}; }
-std::string CTraceRecord::GetAddress() const { return {}; }
-std::string CTraceRecord::GetFrameType() const { return {}; }
-std::string CTraceRecord::GetPollFinal() const { return {}; }
-std::string CTraceRecord::GetSendSeq() const { return {}; }
-std::string CTraceRecord::GetRecvSeq() const { return {}; }
-std::string CTraceRecord::GetCallRef() const { return {}; }
-std::string CTraceRecord::GetMessage() const { return std::string(StoredText(SummaryText::Message)); }
-int CTraceRecord::HasLayer3() const { return m_hasLayer3; }
-int CTraceRecord::GetElementCount() const { return 0; }
-const CDecodedElement* CTraceRecord::GetElementAt(int) const { return nullptr; }
+const CDecodedElement* CTraceRecord::GetElementAt(int index) const
+{
+    if (index < 0 || index >= m_elementCount)
+        return nullptr;
+    return Elements() + index;
+}
 
 std::string_view CTraceRecord::TextView(SummaryText which) const
 {
-    return StoredText(which);
-}
-
-std::string_view CTraceRecord::StoredText(SummaryText which) const
-{
-    const TextSpan span = m_textSpans[static_cast<std::size_t>(which)];
-    if (span.size == 0)
-        return {};
-    return {m_block + span.begin, span.size};
-}
-
-CDecodedElement* CTraceRecord::StoreTexts(std::span<const std::string_view> pieces, const TextSpans& spans,
-                                          std::uint32_t elementCount, const char** characters)
-{
-    static_assert(std::is_trivially_destructible_v<CDecodedElement>, "elements live in a plain character block");
-    std::size_t chars = 0;
-    for (std::string_view piece : pieces)
-        chars += piece.size();
-    constexpr std::size_t kAlign = alignof(CDecodedElement);
-    const std::size_t elementsAt = (chars + kAlign - 1) / kAlign * kAlign;
-    const std::size_t total = elementsAt + std::size_t{elementCount} * sizeof(CDecodedElement);
-    if (m_block)
-        m_memory->deallocate(m_block, m_blockSize, kAlign);
-    m_blockSize = static_cast<std::uint32_t>(total == 0 ? 1 : total);
-    m_block = static_cast<char*>(m_memory->allocate(m_blockSize, kAlign));
-    char* at = m_block;
-    for (std::string_view piece : pieces) {
-        if (!piece.empty())
-            std::memcpy(at, piece.data(), piece.size());
-        at += piece.size();
+    const bool frame = GetRecordType() == tracefile::kRecordDChannel;
+    const char* texts = Texts();
+    // Where a laid-out text lies: behind the ones stored before it.
+    const auto laidOut = [this, texts](std::uint8_t flag, std::size_t size) -> std::string_view {
+        if ((m_texts & flag) == 0)
+            return {};
+        std::size_t at = 0;
+        if (flag > kHasAddress && (m_texts & kHasAddress) != 0)
+            at += kAddressSize;
+        if (flag > kHasSendSeq && (m_texts & kHasSendSeq) != 0)
+            at += kSequenceSize;
+        if (flag > kHasRecvSeq && (m_texts & kHasRecvSeq) != 0)
+            at += kSequenceSize;
+        return {texts + at, size};
+    };
+    switch (which) {
+    case SummaryText::Source:
+        if (!frame)
+            return {};
+        return (m_flags & kFromNetwork) != 0 ? kSourceNetwork : kSourceTerminal;
+    case SummaryText::Address: return laidOut(kHasAddress, kAddressSize);
+    case SummaryText::FrameType:
+        if (!frame || m_dataLength <= protocol::lapd::kControlOctet)
+            return {};
+        return FrameTypeName(GetData()[protocol::lapd::kControlOctet]);
+    case SummaryText::PollFinal:
+        switch ((m_texts >> kPollFinalShift) & 3) {
+        case 1: return "0";
+        case 2: return "1";
+        default: return {};
+        }
+    case SummaryText::SendSeq: return laidOut(kHasSendSeq, kSequenceSize);
+    case SummaryText::RecvSeq: return laidOut(kHasRecvSeq, kSequenceSize);
+    case SummaryText::CallRef: return laidOut(kHasCallRef, kCallRefSize);
+    case SummaryText::Message:
+        if (m_messageType != kStoredMessage)
+            return MessageTypeName(m_messageType);
+        if ((m_flags & kMessageInData) != 0)
+            return {reinterpret_cast<const char*>(GetData()), std::size_t{m_dataLength} + m_messageSize};
+        if (m_messageSize == 0)
+            return {};
+        return {texts + LaidOutTextSize(), m_messageSize};
     }
-    m_textSpans = spans;
-    m_elementCount = elementCount;
-    m_elements = elementCount == 0 ? nullptr : reinterpret_cast<CDecodedElement*>(m_block + elementsAt);
-    if (characters)
-        *characters = m_block;
-    return m_elements;
-}
-
-void CTraceRecord::StoreMessage(std::string_view message)
-{
-    // Longer than any rendering of a record's data can be; cut rather than wrap the span.
-    message = message.substr(0, UINT16_MAX);
-    TextSpans spans{};
-    spans[static_cast<std::size_t>(SummaryText::Message)] = {0, static_cast<std::uint16_t>(message.size())};
-    const std::string_view pieces[] = {message};
-    StoreTexts(pieces, spans, 0, nullptr);
-}
-
-const CDecodedElement* CTraceRecord::ElementAt(int index) const
-{
-    if (index < 0 || static_cast<std::uint32_t>(index) >= m_elementCount)
-        return nullptr;
-    return &m_elements[static_cast<std::size_t>(index)];
+    return {};
 }
 
 }  // namespace tovik::trace

@@ -86,6 +86,7 @@ struct FrameValues {
     TextRef callRef;                  // "%c%.5ld"
     TextRef message;                  // Q.931 message name, unknown-protocol text or TEI message
     TextRef messageName;              // the Q.931 message name alone (empty for unknown protocol)
+    int namedMessageType = -1;        // the message is this type's table name; -1 when laid out or absent
 };
 
 struct FrameDecode : FrameValues {
@@ -97,6 +98,9 @@ struct FrameDecode : FrameValues {
     std::string_view PollFinalText() const;
     void Clear();                     // keeps the capacity of text and elements for the next frame
 };
+
+// The frame type's static name by the control octet (o2); empty for an unknown control field.
+std::string_view FrameTypeName(std::uint8_t controlOctet);
 
 // Decodes one frame into out, which it clears first. direction is the direction octet of the trace
 // record (bits 0 and 2 used). Calls DecodeMessageHeader and DecodeInformationElements for frames

@@ -108,19 +108,17 @@ void DecodeControlField(const OctetReader& frame, FrameDecode& out)
     const std::optional<std::uint8_t> o2 = frame.At(kControlOctet);
     if (!o2)
         return;
+    out.frameType = FrameTypeName(*o2);
     if ((*o2 & kInformationFormatMask) == 0) {
         out.frameClass = FrameClass::Information;
-        out.frameType = kInformationFrameName;
         out.sendSeq = *o2 >> kSequenceShift;
         out.sendSeqText = AppendSequenceText(out, out.sendSeq);
         DecodeSecondControlOctet(frame, out);
     } else if ((*o2 & kFrameFormatMask) == kSupervisoryFormat) {
         out.frameClass = FrameClass::Supervisory;
-        out.frameType = SupervisoryFrameName((*o2 >> kSupervisoryFunctionShift) & kSupervisoryFunctionMask);
         DecodeSecondControlOctet(frame, out);
     } else {
         out.frameClass = FrameClass::Unnumbered;
-        out.frameType = UnnumberedFrameName((*o2 >> kUnnumberedKeyShift) & kUnnumberedKeyMask);
         out.pollFinal = BitCharacter(*o2 & kUnnumberedPollFinalBit);
     }
 }
@@ -173,6 +171,15 @@ std::optional<std::uint32_t> Layer3Offset(const OctetReader& frame)
 }
 
 }  // namespace
+
+std::string_view FrameTypeName(std::uint8_t controlOctet)
+{
+    if ((controlOctet & kInformationFormatMask) == 0)
+        return kInformationFrameName;
+    if ((controlOctet & kFrameFormatMask) == kSupervisoryFormat)
+        return SupervisoryFrameName((controlOctet >> kSupervisoryFunctionShift) & kSupervisoryFunctionMask);
+    return UnnumberedFrameName((controlOctet >> kUnnumberedKeyShift) & kUnnumberedKeyMask);
+}
 
 void FrameDecode::Clear()
 {

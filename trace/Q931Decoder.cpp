@@ -81,6 +81,7 @@ void DecodeMessageType(const OctetReader& layer3, unsigned callRefLength, FrameD
         platform::AppendLayout(out.text, kNationalMessageFormat, {static_cast<unsigned>(*national)});
     } else if (const std::string_view name = MessageTypeName(type); !name.empty()) {
         out.text.append(name);
+        out.namedMessageType = static_cast<int>(type);
     } else {
         platform::AppendLayout(out.text, kReservedMessageFormat, {type});
     }

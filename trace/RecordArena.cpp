@@ -1,11 +1,12 @@
 #include "trace/RecordArena.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace tovik::trace {
 namespace {
-constexpr std::size_t kLargestChunk = 16 * 1024 * 1024;  // growth stops here: little waste at the end
+constexpr std::size_t kFirstCapacity = 64 * 1024;
 }
 
 RecordArena::~RecordArena()
@@ -15,37 +16,43 @@ RecordArena::~RecordArena()
 
 void RecordArena::Release()
 {
-    for (std::byte* chunk : m_chunks)
-        ::operator delete(chunk);
-    m_chunks.clear();
-    m_next = m_end = nullptr;
-    m_nextChunkSize = 64 * 1024;
+    std::free(m_block);
+    m_block = nullptr;
+    m_size = m_capacity = 0;
 }
 
-void* RecordArena::do_allocate(std::size_t bytes, std::size_t alignment)
+void RecordArena::Reserve(std::size_t bytes)
 {
-    const auto at = reinterpret_cast<std::uintptr_t>(m_next);
-    const std::uintptr_t aligned = (at + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
-    if (m_next && aligned + bytes <= reinterpret_cast<std::uintptr_t>(m_end)) {
-        m_next = reinterpret_cast<std::byte*>(aligned + bytes);
-        return reinterpret_cast<void*>(aligned);
+    if (bytes > m_capacity)
+        Grow(bytes);
+}
+
+std::size_t RecordArena::Append(std::size_t bytes, std::size_t alignment)
+{
+    const std::size_t at = (m_size + alignment - 1) & ~(alignment - 1);
+    if (at < m_size || at + bytes < at)
+        throw std::bad_alloc();
+    if (at + bytes > m_capacity) {
+        std::size_t capacity = m_capacity < kFirstCapacity ? kFirstCapacity : m_capacity;
+        while (capacity < at + bytes) {
+            if (capacity > SIZE_MAX / 2)
+                throw std::bad_alloc();
+            capacity *= 2;
+        }
+        Grow(capacity);
     }
-    return AllocateInNewChunk(bytes, alignment);
+    m_size = at + bytes;
+    return at;
 }
 
-void* RecordArena::AllocateInNewChunk(std::size_t bytes, std::size_t alignment)
+void RecordArena::Grow(std::size_t capacity)
 {
-    std::size_t size = m_nextChunkSize;
-    while (size < bytes + alignment)
-        size *= 2;
-    if (m_nextChunkSize < kLargestChunk)
-        m_nextChunkSize *= 2;
-    m_chunks.reserve(m_chunks.size() + 1);
-    auto* chunk = static_cast<std::byte*>(::operator new(size));  // aligned for any fundamental type
-    m_chunks.push_back(chunk);
-    m_next = chunk;
-    m_end = chunk + size;
-    return do_allocate(bytes, alignment);
+    // Plain bytes: realloc moves them, and remaps a large block's pages instead of copying them.
+    void* block = std::realloc(m_block, capacity);
+    if (!block)
+        throw std::bad_alloc();
+    m_block = static_cast<std::byte*>(block);
+    m_capacity = capacity;
 }
 
 }  // namespace tovik::trace

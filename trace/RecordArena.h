@@ -1,34 +1,39 @@
 #pragma once
-// The memory of a record list: records are only ever removed all at once, so every piece of every
-// record is a bump in a growing chunk, and releasing the list frees a handful of chunks.
+// The memory of a record list: one contiguous block that grows at its end, the records one after
+// the other in it. Records are found by their offset; the block may move when it grows, so a
+// record's address holds only until the next Append. Releasing the list frees the one block.
+// Large blocks grow by remapping their pages (realloc), without a copy, and only the pages that
+// were written are resident.
 
 #include <cstddef>
-#include <memory_resource>
-#include <vector>
 
 namespace tovik::trace {
 
-class RecordArena final : public std::pmr::memory_resource {
+class RecordArena {
 public:
     RecordArena() = default;
-    ~RecordArena() override;
+    ~RecordArena();
     RecordArena(const RecordArena&) = delete;
     RecordArena& operator=(const RecordArena&) = delete;
 
-    // Frees every chunk; what was allocated from the arena must no longer be used.
+    // Makes room for at least bytes in all without growing again.
+    void Reserve(std::size_t bytes);
+    // Room for bytes at the end, at an offset aligned to alignment (a power of two at most that
+    // of max_align_t); returns the offset. Throws std::bad_alloc.
+    std::size_t Append(std::size_t bytes, std::size_t alignment);
+    std::byte* At(std::size_t offset) { return m_block + offset; }
+    const std::byte* At(std::size_t offset) const { return m_block + offset; }
+    std::size_t Size() const { return m_size; }
+
+    // Frees the block; what was appended must no longer be used.
     void Release();
 
 private:
-    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-    void do_deallocate(void*, std::size_t, std::size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    void Grow(std::size_t capacity);
 
-    void* AllocateInNewChunk(std::size_t bytes, std::size_t alignment);
-
-    std::vector<std::byte*> m_chunks;
-    std::byte* m_next = nullptr;
-    std::byte* m_end = nullptr;
-    std::size_t m_nextChunkSize = 64 * 1024;
+    std::byte* m_block = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 }  // namespace tovik::trace

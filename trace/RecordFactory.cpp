@@ -1,63 +1,59 @@
 #include "trace/RecordFactory.h"
 
 #include "trace/CAsciiTraceRecord.h"
-#include "trace/CDChannelTraceRecord.h"
 #include "trace/CLayer1TraceRecord.h"
-#include "trace/COpaqueTraceRecord.h"
-
-#include <new>
+#include "trace/ProtocolTables.h"
 
 namespace tovik::trace {
-namespace {
 
-template <typename Kind, typename... Args>
-RecordPtr MakeRecord(std::pmr::memory_resource* memory, Args... args)
+std::size_t RecordBuilder::Prepare(const tracefile::RecordView& raw, unsigned options)
 {
-    static_assert(alignof(Kind) == alignof(CTraceRecord));
-    void* place = memory->allocate(sizeof(Kind), alignof(Kind));
-    auto* record = new (place) Kind(args..., memory);
-    record->SetObjectSize(sizeof(Kind));
-    return RecordPtr(record);
-}
-
-RecordPtr MakeRecordOfKind(std::uint16_t type, std::uint32_t dataLength, std::pmr::memory_resource* memory)
-{
-    switch (type) {
-    case tracefile::kRecordAscii: return MakeRecord<CAsciiTraceRecord>(memory, dataLength);
-    case tracefile::kRecordDChannel: return MakeRecord<CDChannelTraceRecord>(memory, dataLength);
-    case tracefile::kRecordBChannel:
-    case tracefile::kRecordPpp:
-    case tracefile::kRecordX25: return MakeRecord<COpaqueTraceRecord>(memory, type, dataLength);
-    case tracefile::kRecordLayer1: return MakeRecord<CLayer1TraceRecord>(memory, dataLength);
-    default: return MakeRecord<CTraceRecord>(memory, dataLength);
+    m_parts = RecordParts();
+    m_parts.raw = raw;
+    m_parts.data = {raw.Data(), raw.DataLength()};
+    switch (raw.Type()) {
+    case tracefile::kRecordAscii:
+        // A final 0 is the adapter's terminator, not text: it leaves the record for good.
+        m_parts.data = m_parts.data.first(AsciiTextLength(raw.Data(), raw.DataLength()));
+        RenderAsciiMessage(m_parts.data.data(), m_parts.data.size(), m_message);
+        m_parts.message = m_message;
+        break;
+    case tracefile::kRecordDChannel: {
+        DecodeLapdFrame(m_parts.data, raw.Direction(), options, m_decode);
+        const FrameDecode& d = m_decode;
+        m_parts.fromNetwork = d.source == kSourceNetwork;
+        m_parts.hasLayer3 = d.hasLayer3;
+        m_parts.pollFinal = d.pollFinal;
+        m_parts.address = d.Text(d.address);
+        m_parts.sendSeq = d.Text(d.sendSeqText);
+        m_parts.recvSeq = d.Text(d.recvSeqText);
+        m_parts.callRef = d.Text(d.callRef);
+        m_parts.namedMessageType = d.namedMessageType;
+        m_parts.message = d.Text(d.message);
+        m_parts.elements = &m_decode;
+        break;
     }
+    case tracefile::kRecordLayer1:
+        m_message.clear();
+        if (raw.DataLength() >= tracefile::kLayer1StatusSize)
+            platform::AppendLayout(m_message, kLayer1MessageFormat, {raw.Data()[0], raw.Data()[1]});
+        m_parts.message = m_message;
+        break;
+    default: break;
+    }
+    return CTraceRecord::SizeFor(m_parts);
 }
-
-HeaderWords HeaderWordsOf(const tracefile::RecordView& raw)
-{
-    HeaderWords words{};
-    for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = ReadLe32(raw.Bytes() + 4 * i);
-    return words;
-}
-
-}  // namespace
 
 void RecordDeleter::operator()(CTraceRecord* record) const
 {
-    std::pmr::memory_resource* memory = record->Memory();
-    const std::size_t size = record->ObjectSize();
-    record->~CTraceRecord();
-    memory->deallocate(record, size, alignof(CTraceRecord));
+    memory->deallocate(record, record->Size(), kRecordAlignment);
 }
 
 RecordPtr BuildTraceRecord(const tracefile::RecordView& raw, unsigned options, std::pmr::memory_resource* memory)
 {
-    auto record = MakeRecordOfKind(raw.Type(), raw.DataLength(), memory);
-    record->SetData(raw.Data());
-    record->Decode(raw, options);
-    record->SetHeader(HeaderWordsOf(raw));
-    return record;
+    thread_local RecordBuilder builder;
+    const std::size_t size = builder.Prepare(raw, options);
+    return RecordPtr(builder.Place(memory->allocate(size, kRecordAlignment)), RecordDeleter{memory});
 }
 
 }  // namespace tovik::trace
