@@ -60,15 +60,15 @@ std::size_t LaidOutTextSizeOf(const RecordParts& parts)
 }
 
 // The stored part of the message: all of it, or what follows the data it begins with.
-std::string_view StoredMessage(const RecordParts& parts, bool& inData)
+void FindStoredMessage(RecordParts& parts)
 {
     // Longer than any rendering of a record's data can be; cut rather than wrap its size.
-    const std::string_view message = parts.message.substr(0, UINT16_MAX);
+    const std::string_view message = parts.namedMessageType < 0 ? parts.message.substr(0, UINT16_MAX) : std::string_view();
     const std::size_t dataSize = parts.data.size();
-    inData = parts.namedMessageType < 0 && dataSize != 0 && LaidOutTextSizeOf(parts) == 0 &&
-             message.size() >= dataSize && message.size() - dataSize <= UINT16_MAX &&
-             std::memcmp(message.data(), parts.data.data(), dataSize) == 0;
-    return inData ? message.substr(dataSize) : message;
+    parts.messageInData = dataSize != 0 && LaidOutTextSizeOf(parts) == 0 && message.size() >= dataSize &&
+                          message.size() - dataSize <= UINT16_MAX &&
+                          std::memcmp(message.data(), parts.data.data(), dataSize) == 0;
+    parts.storedMessage = parts.messageInData ? message.substr(dataSize) : message;
 }
 
 std::size_t ElementCountOf(const RecordParts& parts)
@@ -78,11 +78,10 @@ std::size_t ElementCountOf(const RecordParts& parts)
 
 }  // namespace
 
-std::size_t CTraceRecord::SizeFor(const RecordParts& parts)
+std::size_t CTraceRecord::SizeFor(RecordParts& parts)
 {
-    bool inData = false;
-    std::size_t size = sizeof(CTraceRecord) + parts.data.size() + LaidOutTextSizeOf(parts) +
-                       (parts.namedMessageType < 0 ? StoredMessage(parts, inData).size() : 0);
+    FindStoredMessage(parts);
+    std::size_t size = sizeof(CTraceRecord) + parts.data.size() + LaidOutTextSizeOf(parts) + parts.storedMessage.size();
     const std::size_t elements = ElementCountOf(parts);
     if (elements == 0)
         return size;
@@ -125,9 +124,8 @@ CTraceRecord* CTraceRecord::Place(void* place, const RecordParts& parts)
     if (parts.namedMessageType >= 0) {
         record->m_messageType = static_cast<std::uint8_t>(parts.namedMessageType);
     } else {
-        bool inData = false;
-        const std::string_view stored = StoredMessage(parts, inData);
-        if (inData)
+        const std::string_view stored = parts.storedMessage;
+        if (parts.messageInData)
             record->m_flags |= kMessageInData;
         record->m_messageSize = static_cast<std::uint16_t>(stored.size());
         if (!stored.empty())

@@ -60,6 +60,9 @@ struct RecordParts {
     std::string_view address, sendSeq, recvSeq, callRef;
     std::string_view message;             // when not a table name
     const FrameDecode* elements = nullptr;  // its elements and their mnemonics
+    // Found by SizeFor: the part of the message the record stores, and whether it follows the data.
+    std::string_view storedMessage;
+    bool messageInData = false;
 };
 
 class CTraceRecord {
@@ -67,8 +70,9 @@ public:
     CTraceRecord(const CTraceRecord&) = delete;
     CTraceRecord& operator=(const CTraceRecord&) = delete;
 
-    // The bytes a record of these parts takes, and placing it at place (aligned, that size).
-    static std::size_t SizeFor(const RecordParts& parts);
+    // The bytes a record of these parts takes (completing the parts), and placing it at place
+    // (aligned, of that size).
+    static std::size_t SizeFor(RecordParts& parts);
     static CTraceRecord* Place(void* place, const RecordParts& parts);
     // The bytes this record takes from its first byte.
     std::size_t Size() const;

@@ -1,6 +1,9 @@
 #include "trace/CTraceBuffer.h"
 
 #include "tools/RealisticTrace.h"
+#include "trace/CAsciiTraceRecord.h"
+#include "trace/FrameDecode.h"
+#include "tracefile/RecordReader.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBytes.h"
@@ -110,6 +113,52 @@ TEST_F(TraceBufferTest, LoadsAGeneratedTraceCompletely)
         }
     }
     EXPECT_GT(setups, 0);
+}
+
+// Records lie in one block that moves as it grows; each record still answers with its own
+// decode's texts and elements after thousands of appends behind it.
+TEST_F(TraceBufferTest, RecordsAnswerWithTheirDecodeAfterTheArenaGrew)
+{
+    const Bytes log = tracegen::BuildRealisticTraceLog(5000);
+    std::vector<tracefile::RecordView> raws;
+    tracefile::TraceLogReader reader(std::span<const std::uint8_t>(log), tracefile::ReaderKind::LogLoader);
+    ASSERT_TRUE(reader.ReadFileHeader());
+    while (reader.ReadRecord() == tracefile::TraceLogReader::Next::Record) {
+        raws.push_back(reader.Current());
+        m_buffer.AppendRecord(reader.Current());
+    }
+    ASSERT_EQ(m_buffer.GetRecordCount(), 5000);
+    FrameDecode d;
+    std::string ascii;
+    int elements = 0;
+    for (int i = 0; i < m_buffer.GetRecordCount(); ++i) {
+        const tracefile::RecordView& raw = raws[static_cast<std::size_t>(i)];
+        const CTraceRecord& record = *m_buffer.RecordAt(i);
+        EXPECT_EQ(record.GetSequence(), raw.Sequence());
+        EXPECT_EQ(record.GetRecordType(), raw.Type());
+        if (raw.Type() == tracefile::kRecordAscii) {
+            RenderAsciiMessage(raw.Data(), AsciiTextLength(raw.Data(), raw.DataLength()), ascii);
+            EXPECT_EQ(record.TextView(SummaryText::Message), ascii) << i;
+            continue;
+        }
+        ASSERT_EQ(raw.Type(), tracefile::kRecordDChannel);
+        DecodeLapdFrame({raw.Data(), raw.DataLength()}, raw.Direction(), kDefaultOptionMask, d);
+        const std::string_view expected[] = {d.source,           d.Text(d.address),     d.frameType,
+                                             d.PollFinalText(),  d.Text(d.sendSeqText), d.Text(d.recvSeqText),
+                                             d.Text(d.callRef),  d.Text(d.message)};
+        for (std::size_t text = 0; text < kSummaryTextCount; ++text)
+            EXPECT_EQ(record.TextView(static_cast<SummaryText>(text)), expected[text]) << i << " text " << text;
+        EXPECT_EQ(record.HasLayer3(), d.hasLayer3 ? 1 : 0);
+        ASSERT_EQ(record.GetElementCount(), static_cast<int>(d.elements.size())) << i;
+        for (std::size_t e = 0; e < d.elements.size(); ++e, ++elements) {
+            const CDecodedElement& element = *record.GetElementAt(static_cast<int>(e));
+            EXPECT_EQ(element.NameView(), d.elements[e].name) << i;
+            EXPECT_EQ(element.MnemonicView(), d.Text(d.elements[e].mnemonic)) << i;
+            EXPECT_EQ(std::stoul(element.GetIndex(), nullptr, 16), d.elements[e].offset) << i;
+            EXPECT_EQ(std::stoul(element.GetIdentifier(), nullptr, 16), d.elements[e].identifier) << i;
+        }
+    }
+    EXPECT_GT(elements, 1000);
 }
 
 }  // namespace

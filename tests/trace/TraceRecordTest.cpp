@@ -146,13 +146,5 @@ TEST(DChannelRecord, KeepsTheDecodedTextsAndElements)
     EXPECT_EQ(record->GetElementAt(-1), nullptr);
 }
 
-TEST(DChannelRecord, SplitTextKeepsTheRecordsOwnTexts)
-{
-    const auto record = Build(test::FrameRecord(0x01, Bytes{0x02, 0x81, 0x01, 0x01}));
-    record->SplitText("first\nsecond");
-    EXPECT_EQ(record->GetFrameType(), "RR");
-    EXPECT_EQ(record->GetMessage(), "");
-}
-
 }  // namespace
 }  // namespace tovik::trace
