@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
-#include <sys/stat.h>
+#include <span>
 
 namespace tovik::trace {
 namespace {
@@ -60,26 +60,33 @@ LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::Pr
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return LoadResult::Failed;
-    tracefile::TraceLogReader reader(file.get(), tracefile::ReaderKind::LogLoader);
-    if (!reader.HasBuffer()) {
+    // The whole file in one read, checked and loaded from memory.
+    tracefile::TraceLogBytes bytes;
+    try {
+        if (!bytes.ReadAll(::fileno(file.get())))
+            return LoadResult::Failed;
+    } catch (const std::bad_alloc&) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return LoadResult::Failed;
     }
+    file.reset();
+    const std::span<const std::uint8_t> log = bytes.Bytes();
+    tracefile::TraceLogReader reader(log, tracefile::ReaderKind::LogLoader);
     if (!reader.ReadFileHeader())
         return LoadResult::Failed;
     // Room for the file's records at once (addresses only: what is not written is not resident).
-    struct stat status {};
-    if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size > 0) {
-        const auto fileSize = static_cast<std::size_t>(status.st_size);
-        m_arena.Reserve(m_arena.Size() + fileSize * kArenaBytesPerFileByte);
-        m_offsets.reserve(m_offsets.size() + fileSize / tracefile::kMinRecordLength + 1);
-    }
-    tracefile::ReadProgress read(file.get(), progress);
+    m_arena.Reserve(m_arena.Size() + log.size() * kArenaBytesPerFileByte);
+    m_offsets.reserve(m_offsets.size() + log.size() / tracefile::kMinRecordLength + 1);
+    tracefile::ReadProgress read(log.size(), progress);
+    std::uint64_t position = 0;
     for (;;) {
-        if (!read.GoOn())
+        if (!read.GoOn(position))
             return LoadResult::Cancelled;
         switch (reader.ReadRecord()) {
-        case tracefile::TraceLogReader::Next::Record: AppendRecord(reader.Current()); break;
+        case tracefile::TraceLogReader::Next::Record:
+            AppendRecord(reader.Current());
+            position = static_cast<std::uint64_t>(reader.Current().Bytes() - log.data()) + reader.Current().TotalLength();
+            break;
         case tracefile::TraceLogReader::Next::End: return LoadResult::Loaded;
         case tracefile::TraceLogReader::Next::Failed: return LoadResult::Failed;
         }

@@ -8,7 +8,8 @@ namespace tovik::trace {
 
 std::size_t RecordBuilder::Prepare(const tracefile::RecordView& raw, unsigned options)
 {
-    m_parts = RecordParts();
+    static constexpr RecordParts kEmpty{};
+    m_parts = kEmpty;
     m_parts.raw = raw;
     m_parts.data = {raw.Data(), raw.DataLength()};
     switch (raw.Type()) {

@@ -17,21 +17,44 @@ ReadProgress::ReadProgress(std::FILE* file, const platform::ProgressCallback& ca
     m_stopped = !Report();
 }
 
+ReadProgress::ReadProgress(std::uint64_t size, const platform::ProgressCallback& callback)
+    : m_callback(callback), m_fileSize(size), m_total(size)
+{
+    if (m_callback)
+        m_stopped = !Report(0);
+}
+
+bool ReadProgress::ReportDue()
+{
+    if (!m_callback || m_stopped || --m_countdown != 0)
+        return false;
+    m_countdown = kRecordsPerReport;
+    return true;
+}
+
 bool ReadProgress::GoOn()
 {
-    if (!m_callback || m_stopped)
-        return !m_stopped;
-    if (--m_countdown == 0) {
-        m_countdown = kRecordsPerReport;
+    if (ReportDue())
         m_stopped = !Report();
-    }
+    return !m_stopped;
+}
+
+bool ReadProgress::GoOn(std::uint64_t position)
+{
+    if (ReportDue())
+        m_stopped = !Report(position);
     return !m_stopped;
 }
 
 bool ReadProgress::Report()
 {
     const long position = std::ftell(m_file);
-    std::uint64_t done = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+    return Report(position > 0 ? static_cast<std::uint64_t>(position) : 0);
+}
+
+bool ReadProgress::Report(std::uint64_t position)
+{
+    std::uint64_t done = position;
     if (done > m_fileSize)
         done = m_fileSize;  // the file grew since it was measured
     return m_callback(m_before + done, m_total);
