@@ -437,6 +437,22 @@ inline void WriteDigits(char* end, std::size_t size, unsigned long number, char 
         *--end = '0';
 }
 
+// The numbers 0 to 99 as two characters: blank-filled ("%2d") and zero-filled ("%02d").
+struct TwoDigitTable {
+    char blankFilled[100][2] = {};
+    char zeroFilled[100][2] = {};
+    constexpr TwoDigitTable()
+    {
+        for (int i = 0; i < 100; ++i) {
+            zeroFilled[i][0] = static_cast<char>('0' + i / 10);
+            zeroFilled[i][1] = static_cast<char>('0' + i % 10);
+            blankFilled[i][0] = i < 10 ? ' ' : zeroFilled[i][0];
+            blankFilled[i][1] = zeroFilled[i][1];
+        }
+    }
+};
+inline constexpr TwoDigitTable kTwoDigits;
+
 template <typename T>
 constexpr bool kIsLayoutNumber = std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>;
 
@@ -492,6 +508,23 @@ constexpr std::size_t LiteralStart()
     }
 }
 
+// A decimal field of at least two characters, right-aligned, with one or two digits at least,
+// takes a number below 100 as two characters from a table at its end (the skeleton's blanks stay
+// before them). False when the field or the number is not such.
+template <FixedField Field>
+bool ShortDecimal(char* place, unsigned long number)
+{
+    if constexpr (Field.type != 'X' && !Field.left && Field.width >= 2 && Field.minDigits >= 1 &&
+                  Field.minDigits <= 2) {
+        if (number < 100) {
+            const auto& table = Field.minDigits == 2 ? kTwoDigits.zeroFilled : kTwoDigits.blankFilled;
+            std::memcpy(place + Field.width - 2, table[number], 2);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Writes the skeleton's literal text before field index and the field at place, and moves place
 // behind them. The literal and the field's blanks are one copy of a size known while compiling.
 template <const auto& Format, std::size_t Index>
@@ -508,7 +541,7 @@ void WritePlanned(char*& place, const PlannedValue& value)
         CopyText(at, value.text);
     else if constexpr (field.type == 'c')
         *at = value.character;
-    else
+    else if (!ShortDecimal<field>(place, value.number))
         WriteDigits(at + value.size, value.size, value.number, field.type);
     place += padding + value.size;
 }

@@ -254,6 +254,20 @@ TEST(LineLayoutTest, APlannedLayoutGivesWhatPrintfGives)
     EXPECT_EQ(Planned<kPlannedLiteral>(), "no fields at all, 100%");
 }
 
+constexpr LineFormat kPlannedSmallNumbers("%1d|%2d|%02d|%.2d|%4.2d|%-2d|%3d|%.1d|%01d|%2.1d|%.0d|%2.0d|%02X|%2u|%-4.2d");
+
+// Small numbers, which some fields take from a table, for every value up to past the table's end.
+TEST(LineLayoutTest, APlannedLayoutGivesWhatPrintfGivesForEverySmallNumber)
+{
+    for (int v = 0; v < 1100; ++v) {
+        const auto u = static_cast<unsigned>(v);
+        ASSERT_EQ(Planned<kPlannedSmallNumbers>(v, v, v, v, v, v, v, v, v, v, v, v, v, u, v),
+                  FormatText("%1d|%2d|%02d|%.2d|%4.2d|%-2d|%3d|%.1d|%01d|%2.1d|%.0d|%2.0d|%02X|%2u|%-4.2d", v, v, v, v, v,
+                             v, v, v, v, v, v, v, u, u, v))
+            << v;
+    }
+}
+
 TEST(LineLayoutTest, APlannedLineThatDoesNotFitLeavesTheBufferAsItWas)
 {
     LineBuffer out(16);
