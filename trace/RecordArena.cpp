@@ -1,24 +1,14 @@
 #include "trace/RecordArena.h"
 
+#include "platform/HugePages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <sys/mman.h>
 
 namespace tovik::trace {
 namespace {
 constexpr std::size_t kFirstCapacity = 64 * 1024;
-constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-
-// A large block is filled from its start, page after page: huge pages take a fault per 2 MiB
-// instead of one per 4 KiB. Only advice; where the kernel takes none, nothing changes.
-void AdviseHugePages(std::byte* block, std::size_t size)
-{
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHugePage - 1);
-    if (begin < end)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 }
 
 RecordArena::~RecordArena()
@@ -65,7 +55,7 @@ void RecordArena::Grow(std::size_t capacity)
         throw std::bad_alloc();
     m_block = static_cast<std::byte*>(block);
     m_capacity = capacity;
-    AdviseHugePages(m_block, m_capacity);
+    platform::AdviseHugePages(m_block, m_capacity);
 }
 
 }  // namespace tovik::trace

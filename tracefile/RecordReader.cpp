@@ -1,5 +1,6 @@
 #include "tracefile/RecordReader.h"
 
+#include "platform/HugePages.h"
 #include "platform/MessageHooks.h"
 
 #include <algorithm>
@@ -85,17 +86,6 @@ inline RecordRule ContentsRule(const std::uint8_t* record, std::uint32_t totalLe
     default:
         return RecordRule::Passed;
     }
-}
-
-// The record index of a large log takes thousands of pages, each a fault when it is first written:
-// large pages, where the system has them, take a few hundred times fewer.
-void AskForLargePages(void* data, std::size_t size)
-{
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // The rules on the record at record, with left bytes from it to the end of the log in memory; its
@@ -324,7 +314,8 @@ bool CheckTraceLog(std::span<const std::uint8_t> bytes, ReaderKind kind, Checked
         return false;
     log.headerText = reader.HeaderText();
     log.records.reserve(bytes.size() / kTypicalRecordLength);
-    AskForLargePages(log.records.data(), log.records.capacity() * sizeof(RecordSpan));
+    // The index of a million records takes 9 MB, whose page faults were a third of the check.
+    platform::AdviseHugePages(log.records.data(), log.records.capacity() * sizeof(RecordSpan));
     // The rules of ReadRecordFromMemory, in one loop over the records.
     const std::uint8_t* const data = bytes.data();
     const std::size_t size = bytes.size();
