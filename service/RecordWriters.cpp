@@ -22,8 +22,8 @@ using BuildRecord = std::optional<tracefile::EventRecord> (*)(std::span<const st
 // cut to where it began, so that it always ends with a whole record. False when it was taken back.
 bool Append(platform::File& file, const tracefile::EventRecord& record)
 {
-    std::uint64_t size = 0;
-    if (file.Size(&size) != platform::kErrorSuccess)
+    std::uint64_t size = 0;  // where the record begins
+    if (file.Seek(0, platform::SeekOrigin::Current, &size) != platform::kErrorSuccess)
         return false;
     const std::vector<std::uint8_t> bytes = record.Flatten();
     const bool locked = size > 0 && file.Lock(0, size) == platform::kErrorSuccess;

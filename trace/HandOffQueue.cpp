@@ -1,5 +1,6 @@
 #include "trace/HandOffQueue.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tovik::trace {
@@ -10,7 +11,7 @@ void HandOffQueue::PostTraceRecord(TraceRecordHandOff handOff)
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(handOff));
     }
-    m_posted.notify_all();
+    m_posted.Set();
 }
 
 int HandOffQueue::RunPending(const RecordReceiver& receiver, int limit)
@@ -44,8 +45,19 @@ int HandOffQueue::WaitAndRun(std::chrono::milliseconds timeout, const RecordRece
 
 bool HandOffQueue::WaitForPost(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(m_mutex);
-    return m_posted.wait_for(lock, timeout, [this] { return !m_queue.empty(); });
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        // Cleared before the look: a post after the look sets it again, and the wait sees that.
+        m_posted.Reset();
+        if (QueuedCount() > 0)
+            return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        const auto waitMs = std::min<std::chrono::milliseconds::rep>(left.count(), platform::kInfinite - 1);
+        m_posted.Wait(static_cast<std::uint32_t>(waitMs));
+    }
 }
 
 int HandOffQueue::DiscardPending()

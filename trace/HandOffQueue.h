@@ -11,7 +11,6 @@
 #include "trace/CaptureReader.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -47,8 +46,8 @@ public:
     int DroppedCount() const { return m_dropped; }
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_posted;
+    mutable std::mutex m_mutex;  // held only to queue or take a hand-off, never while waiting
+    platform::Event m_posted = platform::Event::Create();  // set by every post
     std::deque<TraceRecordHandOff> m_queue;
     int m_dropped = 0;
 };
