@@ -36,8 +36,8 @@ bool FileWatch::Watch(const std::string& path)
 bool FileWatch::Drain(int descriptor)
 {
     // Large enough for many events at once; a read that fills it is followed by another. One that
-    // does not has taken everything (an eventfd's count is read whole), so no second read is needed
-    // to find the descriptor empty.
+    // does not has taken nearly always everything (an eventfd's count is read whole), so no second
+    // read is spent to find the descriptor empty: what is left ends the next wait at once.
     alignas(inotify_event) char events[4096];
     bool any = false;
     for (;;) {
