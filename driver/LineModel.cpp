@@ -114,6 +114,37 @@ void LineModel::Resume(const LineModel& history, std::uint32_t tick)
     m_now = m_clockBase + tick;
 }
 
+void LineModel::Repeat(const LineModel& from, unsigned times)
+{
+    auto grow = [times](std::uint32_t& now, std::uint32_t then) { now += (now - then) * times; };
+    grow(m_framesIn, from.m_framesIn);
+    grow(m_framesOut, from.m_framesOut);
+    const std::uint32_t shift = (m_now - from.m_now) * times;
+    auto later = [&](std::uint32_t& stamp) {
+        if (stamp > from.m_now)
+            stamp += shift;
+    };
+    later(m_lineLastChange);
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        LinkCounters& c = m_links[i].counters;
+        const LinkCounters& f = from.m_links[i].counters;
+        grow(c.inOctets, f.inOctets);
+        grow(c.inPackets, f.inPackets);
+        grow(c.inPacketTotal, f.inPacketTotal);
+        grow(c.inDiscards, f.inDiscards);
+        grow(c.inErrors, f.inErrors);
+        grow(c.outOctets, f.outOctets);
+        grow(c.outPackets, f.outPackets);
+        grow(c.outPacketTotal, f.outPacketTotal);
+        grow(c.outDiscards, f.outDiscards);
+        grow(c.outErrors, f.outErrors);
+        grow(m_links[i].stateChanges, from.m_links[i].stateChanges);
+        later(m_links[i].lastChange);
+    }
+    m_now += shift;
+    m_clockBase += shift;
+}
+
 void LineModel::ObserveLayer1(const SimEvent& event)
 {
     if (event.data.size() <= kLayer1OffFState)

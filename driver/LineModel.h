@@ -67,6 +67,11 @@ public:
     void ZeroLineStatistics();
     void ZeroLinkStatistics(unsigned link);
 
+    // The traffic between from (this model at an earlier moment) and now happened times more, before
+    // now: the counters grow by it times over and the clock by as long; what changed before from
+    // keeps its time.
+    void Repeat(const LineModel& from, unsigned times);
+
 private:
     // Takes over the state and counters of the line's history; its last moment is event time tick.
     void Resume(const LineModel& history, std::uint32_t tick);

@@ -2,6 +2,8 @@
 
 #include "platform/TextFormat.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tovik::driver {
@@ -42,9 +44,10 @@ void TrafficScenario::RunHistory()
 {
     auto history = std::make_shared<LineModel>(m_options.line);
     m_inHistory = true;
-    const std::uint32_t end = m_now + m_options.serviceSeconds * kTicksPerSecond;
+    const std::uint32_t end = m_now + std::min(m_options.serviceSeconds, kSampleSeconds) * kTicksPerSecond;
     // A line too busy to fall quiet is found as it is an hour later.
     const std::uint32_t latest = end + kLongestQuietSearch;
+    std::optional<LineModel> broughtUp;  // the line at the first quiet moment after its bring-up
     while (!m_queue.empty() && m_now < latest && (m_now < end || !Quiet(*history))) {
         Scheduled next = m_queue.top();
         m_queue.pop();
@@ -53,6 +56,16 @@ void TrafficScenario::RunHistory()
         for (const SimEvent& event : m_out)
             history->Observe(event);
         m_out.clear();
+        if (!broughtUp && BroughtUp() && Quiet(*history))
+            broughtUp = *history;
+    }
+    // The hours before the moment it is found: the traffic since the bring-up, as often again as
+    // they take.
+    const std::uint32_t service = m_options.serviceSeconds * kTicksPerSecond;
+    if (broughtUp && history->UpTime() < service) {
+        const std::uint32_t sampled = history->UpTime() - broughtUp->UpTime();
+        if (sampled > 0)
+            history->Repeat(*broughtUp, (service - history->UpTime() + sampled - 1) / sampled);
     }
     m_inHistory = false;
     m_base = m_now;
@@ -60,6 +73,17 @@ void TrafficScenario::RunHistory()
     resumed.type = kInternalInService;
     resumed.history = std::move(history);
     Emit(std::move(resumed));
+}
+
+bool TrafficScenario::BroughtUp() const
+{
+    for (unsigned k = 0; k < m_terminalCount; ++k) {
+        const Terminal& t = m_terminals[k];
+        const bool withoutSpid = m_options.line.UsesSpidProcedure() && m_options.line.terminals[k].spid.empty();
+        if (!t.link.established || !(t.layer3Ready || withoutSpid))
+            return false;
+    }
+    return true;
 }
 
 bool TrafficScenario::Quiet(const LineModel& history) const
@@ -336,11 +360,11 @@ void TrafficScenario::T203Expired(unsigned k, std::uint64_t serial)
 
 void TrafficScenario::ScheduleReceiveError()
 {
-    // A damaged or stray frame every five to fifteen minutes on a sound line; the troubled line
-    // has one every half minute to minute and a half.
+    // A damaged or stray frame every ten to thirty minutes on a sound line; the troubled line has
+    // one every half minute to minute and a half.
     const std::uint32_t delay = m_options.kind == ScenarioKind::Troubled
                                     ? Random(30 * kTicksPerSecond, 90 * kTicksPerSecond)
-                                    : Random(5 * 60 * kTicksPerSecond, 15 * 60 * kTicksPerSecond);
+                                    : Random(10 * 60 * kTicksPerSecond, 30 * 60 * kTicksPerSecond);
     At(delay, [this] {
         if (!m_layer1Active)
             return;

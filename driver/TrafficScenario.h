@@ -15,11 +15,13 @@
 // Everything is drawn from a seeded generator, so one seed gives one trace. Events come out in
 // time order; actions at the same time run in the order they were scheduled.
 //
-// The Calls scenario is a line the adapter finds in service: the simulation runs its hours of
-// service first, unseen, from the activation on, and stops at a quiet moment after them (no call,
-// nothing unacknowledged, both links established, nothing due for a while). Its first event hands
-// the line model the state and counters that history left; the traffic follows from there, its
-// times counted from that moment. BringUp is the same line watched from its activation.
+// The Calls scenario is a line the adapter finds in service: the simulation runs the start of its
+// service first, unseen, from the activation on for a quarter of an hour, and stops at a quiet
+// moment (no call, nothing unacknowledged, both links established, nothing due for a while). The
+// traffic of that quarter after the bring-up stands for the rest of the hours: the line model's
+// counters and clock grow by it as often again as they take. The scenario's first event hands the
+// model the state and counters that history left; the traffic follows from there, its times
+// counted from that moment. BringUp is the same line watched from its activation.
 
 #include "driver/DriverConfig.h"
 #include "driver/FrameBuilder.h"
@@ -63,6 +65,9 @@ public:
     // A line found in service has nothing due for this long after it was found.
     static constexpr std::uint32_t kQuietTicks = 2 * kTicksPerSecond;
     static constexpr std::uint32_t kLongestQuietSearch = 3600 * kTicksPerSecond;
+    // Of the hours of service, the first quarter of an hour is run; its traffic after the bring-up
+    // stands for the rest.
+    static constexpr std::uint32_t kSampleSeconds = 15 * 60;
 
 private:
     using Action = std::function<void()>;
@@ -134,8 +139,10 @@ private:
     void Layer1(std::uint8_t receive, std::uint8_t transmit, std::uint8_t fState);
 
     bool CarriesCalls() const;
-    // Runs the hours of service nobody watched, into a model of the line, up to a quiet moment.
+    // Runs the service nobody watched, into a model of the line, up to a quiet moment.
     void RunHistory();
+    // Every terminal's data link is up, and its layer 3 as far as its SPID lets it.
+    bool BroughtUp() const;
     bool Quiet(const LineModel& history) const;
 
     void Activate();

@@ -314,7 +314,7 @@ TEST_F(TovikProcess, AnAdapterThatCannotBeOpenedIsSaidAtOnce)
 // rule like any other and prints nothing.
 TEST_F(TovikProcess, ListingsReadTheirLogOnce)
 {
-    const ProcessResult simulated = Run({"simulate", "--seconds", "30", "line.log"});
+    const ProcessResult simulated = Run({"simulate", "--seconds", "120", "line.log"});
     ASSERT_EQ(simulated.exitStatus, 0) << simulated.err;
     const std::string log = test::ReadFileText(m_dir.File("line.log"));
     ASSERT_EQ(::mkfifo(Path("line.fifo").c_str(), 0600), 0);
