@@ -51,6 +51,12 @@ void CountFrame(LinkCounters& counters, bool fromTe, std::size_t size, bool info
     }
 }
 
+constexpr std::uint32_t LinkCounters::*kLinkCounters[] = {
+    &LinkCounters::inOctets,    &LinkCounters::inPackets,      &LinkCounters::inPacketTotal, &LinkCounters::inDiscards,
+    &LinkCounters::inErrors,    &LinkCounters::outOctets,      &LinkCounters::outPackets,    &LinkCounters::outPacketTotal,
+    &LinkCounters::outDiscards, &LinkCounters::outErrors,
+};
+
 struct ElementsSeen {
     bool spid = false;
     bool endpointIdentifier = false;
@@ -128,16 +134,8 @@ void LineModel::Repeat(const LineModel& from, unsigned times)
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         LinkCounters& c = m_links[i].counters;
         const LinkCounters& f = from.m_links[i].counters;
-        grow(c.inOctets, f.inOctets);
-        grow(c.inPackets, f.inPackets);
-        grow(c.inPacketTotal, f.inPacketTotal);
-        grow(c.inDiscards, f.inDiscards);
-        grow(c.inErrors, f.inErrors);
-        grow(c.outOctets, f.outOctets);
-        grow(c.outPackets, f.outPackets);
-        grow(c.outPacketTotal, f.outPacketTotal);
-        grow(c.outDiscards, f.outDiscards);
-        grow(c.outErrors, f.outErrors);
+        for (std::uint32_t LinkCounters::*counter : kLinkCounters)
+            grow(c.*counter, f.*counter);
         grow(m_links[i].stateChanges, from.m_links[i].stateChanges);
         later(m_links[i].lastChange);
     }
