@@ -60,10 +60,11 @@ LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::Pr
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return LoadResult::Failed;
-    // The whole file in one read, checked and loaded from memory.
+    // The whole file in one read, checked and loaded from memory. A copy, not a mapping: another
+    // process cutting the file short must not bring the program down.
     tracefile::TraceLogBytes bytes;
     try {
-        if (!bytes.ReadAll(::fileno(file.get())))
+        if (!bytes.ReadAll(::fileno(file.get()), tracefile::LogAccess::Copy))
             return LoadResult::Failed;
     } catch (const std::bad_alloc&) {
         platform::ShowMessage(tracefile::kMallocFailedText);

@@ -159,10 +159,10 @@ void TraceLogBytes::Release()
     m_size = 0;
 }
 
-bool TraceLogBytes::ReadAll(int fd)
+bool TraceLogBytes::ReadAll(int fd, LogAccess access)
 {
     Release();
-    return Map(fd) || Read(fd);
+    return (access == LogAccess::MapPlainFile && Map(fd)) || Read(fd);
 }
 
 bool TraceLogBytes::Map(int fd)
@@ -206,6 +206,7 @@ bool TraceLogBytes::Read(int fd)
             capacity = static_cast<std::size_t>(info.st_size - position) + 1;
     }
     m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    platform::AdviseHugePages(m_bytes.get(), capacity);
     m_data = m_bytes.get();
     m_size = 0;
     for (;;) {

@@ -54,7 +54,10 @@ void ReportRule(ReaderKind reader, RecordRule rule);
 // the same bytes. A plain file is mapped (no copy, and its pages come from the page cache as they
 // are); a pipe, which can be read only once, and anything that cannot be mapped are read in large
 // blocks. A mapped file that another process truncates while its bytes are in use ends the
-// process with SIGBUS at the first missing page, as with any mapped file.
+// process with SIGBUS at the first missing page, as with any mapped file: the program, which must
+// outlive any file it opens, takes a copy.
+enum class LogAccess { MapPlainFile, Copy };
+
 class TraceLogBytes {
 public:
     TraceLogBytes() = default;
@@ -64,7 +67,7 @@ public:
 
     // Takes fd's bytes from its current position to its end. False, with errno set, when a read
     // fails.
-    bool ReadAll(int fd);
+    bool ReadAll(int fd, LogAccess access = LogAccess::MapPlainFile);
     std::span<const std::uint8_t> Bytes() const { return {m_data, m_size}; }
 
 private:

@@ -271,5 +271,22 @@ TEST(RecordReader, WholeLogBytesComeFromAFileOrAPipeAsTheyAre)
     EXPECT_FALSE(unreadable.ReadAll(-1));
 }
 
+// The program's loader takes a copy: a file another process cuts short after the read leaves the
+// bytes as they were read (a mapping would end the process at the first missing page).
+TEST(RecordReader, ACopiedLogOutlivesItsFileBeingCutShort)
+{
+    Bytes log = test::LogFile({});
+    for (int i = 0; i < 5000; ++i) {
+        const Bytes record = test::FrameRecord(static_cast<std::uint16_t>(i), kRr);
+        log.insert(log.end(), record.begin(), record.end());
+    }
+    auto file = MemoryFile(log);
+    TraceLogBytes copy;
+    ASSERT_TRUE(copy.ReadAll(::fileno(file.get()), LogAccess::Copy));
+    ASSERT_EQ(::ftruncate(::fileno(file.get()), 0), 0);
+    EXPECT_TRUE(std::equal(copy.Bytes().begin(), copy.Bytes().end(), log.begin(), log.end()));
+    EXPECT_EQ(copy.Bytes().size(), log.size());
+}
+
 }  // namespace
 }  // namespace tovik::tracefile
