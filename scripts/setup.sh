@@ -8,9 +8,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpcap-dev tshark
 
-  # The desktop program: Qt Widgets (its SVG plugins draw the tool bar), a virtual display for
-  # machines without one, and the fonts the trace window is laid out for.
-  qt6-base-dev libqt6svg6 xvfb xauth fonts-dejavu-core fonts-liberation2
+  # The desktop program: Qt Widgets, Qt SVG (the ladder picture; its plugins draw the tool bar),
+  # a virtual display for machines without one, and the fonts the trace window is laid out for.
+  qt6-base-dev qt6-svg-dev libqt6svg6 xvfb xauth fonts-dejavu-core fonts-liberation2
 
   # The install test checks the desktop entry, the metainfo and the trace log's MIME type with
   # their own tools, and lints the manual pages.
