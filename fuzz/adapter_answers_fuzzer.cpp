@@ -182,6 +182,12 @@ struct Quiet {
             captureDirectory = directory;
         null = std::fopen("/dev/null", "w");
     }
+    ~Quiet()
+    {
+        std::error_code ignored;
+        if (!captureDirectory.empty())
+            std::filesystem::remove_all(captureDirectory, ignored);
+    }
     std::string captureDirectory;
     std::FILE* null = nullptr;
 };
