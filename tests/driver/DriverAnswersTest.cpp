@@ -268,12 +268,17 @@ TEST(DriverAnswers, CountersGrowWithTrafficAndZeroOnRequest)
     EXPECT_EQ(Word(answer, protocol::kLinkStatsOffInPacketTotal), traffic.fromNt);
 }
 
-TEST(DriverAnswers, LineDisableTakesLayer1DownAndEnableBringsItBack)
+class LineDisableAndEnable : public ::testing::TestWithParam<ScenarioKind> {};
+
+// On a line that came up while it was watched, and on one found in service.
+TEST_P(LineDisableAndEnable, TakeLayer1DownAndBringItBack)
 {
-    DriverSession session(FastConfig(ScenarioKind::Idle));
+    DriverSession session(FastConfig(GetParam()));
     ASSERT_TRUE(session.EnableTrace());
     int answers = 0;
-    ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; }));
+    if (GetParam() != ScenarioKind::Calls) {
+        ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) { return IsEndpointAnswer(e) && ++answers == 2; }));
+    }
 
     ReadMessage answer;
     std::vector<TraceEvent> seen;
@@ -303,6 +308,11 @@ TEST(DriverAnswers, LineDisableTakesLayer1DownAndEnableBringsItBack)
     ASSERT_TRUE(session.Exchange(protocol::BuildLineMessage(protocol::kOpLineGetStatus), 16, answer));
     EXPECT_EQ(answer.Data()[protocol::kLineStatusOffCode], protocol::kLineLayer3Active);
 }
+
+INSTANTIATE_TEST_SUITE_P(DriverAnswers, LineDisableAndEnable, ::testing::Values(ScenarioKind::Idle, ScenarioKind::Calls),
+                         [](const ::testing::TestParamInfo<ScenarioKind>& param) {
+                             return param.param == ScenarioKind::Calls ? "InService" : "Idle";
+                         });
 
 TEST(DriverAnswers, LineDownScenarioNeverHearsTheNetwork)
 {
