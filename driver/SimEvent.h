@@ -1,7 +1,8 @@
 #pragma once
 // One thing that happens on the simulated line, and the trace event message it becomes.
 //
-// Time is the adapter's clock in hundredths of a second since the adapter started. The trace
+// Time is the adapter's clock in hundredths of a second since its line started to run (a line
+// found in service brings the up time of its history to the line model as well). The trace
 // event message is the one the record writers read (type at 4, flags at 10, channel word at 12,
 // data from 20); the fields the library does not read are ours:
 //
