@@ -3,6 +3,8 @@
 #include "platform/TextFormat.h"
 #include "trace/CTraceBuffer.h"
 
+#include <algorithm>
+
 namespace tovik::analysis {
 
 using namespace tovik::trace;
@@ -24,7 +26,7 @@ std::string TimeOfDayText(std::uint64_t hundredths)
 
 TraceAnalysis::TraceAnalysis(std::vector<ConfiguredTerminal> terminals) : m_calls(std::move(terminals)) {}
 
-void TraceAnalysis::Follow(const CTraceBuffer& buffer)
+void TraceAnalysis::Follow(const CTraceBuffer& buffer, int end)
 {
     const int count = buffer.GetRecordCount();
     // A loaded log comes at once: room for all of it. A live trace grows by a record or a few and
@@ -33,7 +35,8 @@ void TraceAnalysis::Follow(const CTraceBuffer& buffer)
         m_callOfRecord.reserve(static_cast<std::size_t>(count));
         m_timeOfRecord.reserve(static_cast<std::size_t>(count));
     }
-    for (int index = RecordCount(); index < count; ++index)
+    const int last = std::min(count, end);
+    for (int index = RecordCount(); index < last; ++index)
         Add(*buffer.RecordAt(index));
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/RecordFacts.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ class TraceAnalysis {
 public:
     explicit TraceAnalysis(std::vector<ConfiguredTerminal> terminals = {});
 
-    // Takes the buffer's records from RecordCount() on.
-    void Follow(const trace::CTraceBuffer& buffer);
+    // Takes the buffer's records from RecordCount() on, up to the record before index end (all of
+    // them without end).
+    void Follow(const trace::CTraceBuffer& buffer, int end = std::numeric_limits<int>::max());
     // Takes one record, which must be the one at index RecordCount().
     void Add(const trace::CTraceRecord& record);
 

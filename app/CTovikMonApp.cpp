@@ -33,11 +33,6 @@ namespace {
 
 using namespace docview;
 
-QMdiSubWindow* MakeTraceFrame(Document& document)
-{
-    return new views::CTraceChildFrame(document);
-}
-
 }  // namespace
 
 CTovikMonApp::CTovikMonApp(Options options)
@@ -110,6 +105,13 @@ void CTovikMonApp::CreateTemplates()
             document->SetCaptureDirectory(m_options.captureDirectory);
         return document;
     };
+    // A trace window makes its document's analysis (when no window of it has one) with the
+    // terminals of the stored configuration.
+    auto traceFrame = [this](Document& document) -> QMdiSubWindow* {
+        return new views::CTraceChildFrame(document, nullptr, [this, &document] {
+            return std::make_shared<views::SharedTraceAnalysis>(TerminalsFor(document));
+        });
+    };
     auto logDocument = [this]() -> std::unique_ptr<Document> {
         auto document = std::make_unique<CCaptureLogDoc>(*m_logUi);
         document->OwnTemporaryLog(std::exchange(m_pendingTemporaryLog, {}));
@@ -117,13 +119,13 @@ void CTovikMonApp::CreateTemplates()
     };
 
     m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
-                                                        adapterDocument, frames(kAdapterResource, MakeTraceFrame)));
+                                                        adapterDocument, frames(kAdapterResource, traceFrame)));
     m_templates.push_back(std::make_unique<DocTemplate>(kAdapterResource, std::string(kAdapterDocString),
                                                         adapterDocument, frames(kAdapterResource, [this](Document& document) {
                                                             return MakeStatisticsFrame(document);
                                                         })));
     m_templates.push_back(std::make_unique<DocTemplate>(kLogResource, std::string(kLogDocString), logDocument,
-                                                        frames(kLogResource, MakeTraceFrame)));
+                                                        frames(kLogResource, traceFrame)));
     m_pStatsTemplate = m_templates[1].get();
     m_pLogTemplate = m_templates[2].get();
     m_mainFrame->SetStatisticsTemplate(m_pStatsTemplate);

@@ -217,6 +217,62 @@ BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, link_or_cause, "tei=64 and no
 BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, call, "call=3")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, word, "busy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first call=N of a window over the 1 000 000 records, from Enter to the paint, once the
+// analysis the window makes while it is idle after the log has loaded is done; beside it how
+// long that took from the first paint and the longest the window thread went without running a
+// 1 ms timer meanwhile (one slice of the analysis, or the thread not scheduled on a busy machine).
+void BM_FirstCallFilterAfterTheIdleAnalysis(benchmark::State& state)
+{
+    QuietUi ui;
+    double idleMs = 0;
+    double longestGapMs = 0;
+    for (auto _ : state) {
+        BenchFrames frames;
+        docview::DocTemplate logTemplate(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, frames);
+        connection::CTovikMonDoc document(ui);
+        if (!document.GetTraceBuffer()->LoadLogFile(MillionLog().string())) {
+            state.SkipWithError("the log did not load");
+            return;
+        }
+        auto* frame = static_cast<views::CTraceChildFrame*>(frames.CreateFrame(document));
+        logTemplate.InitialUpdateFrame(*frame, document);
+        QWidget& rows = *frame->ListView()->viewport();
+        UntilPainted(rows);
+        const auto painted = Clock::now();
+        auto lastTick = painted;
+        QTimer ticks;
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
+            lastTick = now;
+        });
+        ticks.start();
+        // The first slice waits a little after the paint.
+        while (!frame->IsAnalysingWhileIdle() && !frame->HeldAnalysis())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (frame->IsAnalysingWhileIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ticks.stop();
+        idleMs += std::chrono::duration<double, std::milli>(Clock::now() - painted).count();
+        if (!frame->HeldAnalysis() || frame->HeldAnalysis()->Analysis().RecordCount() != static_cast<int>(kLogRecords))
+            state.SkipWithError("the idle analysis did not take every record");
+
+        QLineEdit& edit = *frame->FilterBar()->Edit();
+        edit.setText(QStringLiteral("call=3"));
+        const auto start = Clock::now();
+        PressKey(edit, Qt::Key_Return);
+        UntilPainted(rows);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        frame->close();
+        DeleteLaterNow();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["idle_analysis_ms"] = idleMs / iterations;
+    state.counters["longest_gap_ms"] = longestGapMs;
+}
+BENCHMARK(BM_FirstCallFilterAfterTheIdleAnalysis)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 const trace::CTraceBuffer& MillionBuffer()
 {
     static const std::unique_ptr<trace::CTraceBuffer> buffer = [] {
@@ -244,7 +300,8 @@ void BM_FilterModelMillionRows(benchmark::State& state, const char* expression)
 BENCHMARK_CAPTURE(BM_FilterModelMillionRows, message, "msg=SETUP")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterModelMillionRows, call, "call=3")->Unit(benchmark::kMillisecond);
 
-// The first call=N of a window, which makes the analysis of the calls as it goes.
+// The first call=N of a proxy that has no analysis yet, which makes the analysis of the calls as
+// it goes (a window's filter finds its analysis made while the window was idle).
 void BM_FirstCallFilterMillionRows(benchmark::State& state)
 {
     views::TraceListModel list([] { return &MillionBuffer(); });

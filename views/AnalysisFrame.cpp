@@ -63,8 +63,13 @@ AnalysisFrame* AnalysisFrame::Find(const docview::Document& document, Kind kind)
 
 std::shared_ptr<SharedTraceAnalysis> AnalysisFrame::SharedAnalysisOf(const docview::Document& document)
 {
-    const std::vector<AnalysisFrame*> frames = AnalysisFramesOf(document);
-    return frames.empty() ? nullptr : frames.front()->Window()->Shared();
+    for (MdiChildFrame* frame : FramesShowing(document)) {
+        if (auto* analysis = dynamic_cast<AnalysisFrame*>(frame))
+            return analysis->Window()->Shared();
+        if (auto* trace = dynamic_cast<CTraceChildFrame*>(frame); trace && trace->HeldAnalysis())
+            return trace->HeldAnalysis();
+    }
+    return nullptr;
 }
 
 void AnalysisFrame::OnUpdateFrameTitle()

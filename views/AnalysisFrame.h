@@ -4,7 +4,8 @@
 // its own (MdiChildFrame::IsDocumentWindow): closing it leaves the document open, and the document
 // closes it with its last trace window, so nothing of it outlives the records it shows.
 //
-// Each document has at most one window of each kind; the two share one analysis. Choosing a call
+// Each document has at most one window of each kind; they share one analysis, the document's,
+// with its trace windows' filters. Choosing a call
 // selects its records in the document's trace window; activating a call or a problem also brings
 // that trace window to the front.
 
@@ -41,7 +42,7 @@ public:
 
     // The open frame of kind that shows document, or null.
     static AnalysisFrame* Find(const docview::Document& document, Kind kind);
-    // The analysis the document's calls or problems window already has, or null.
+    // The analysis the document's windows (calls, problems or trace) already have, or null.
     static std::shared_ptr<SharedTraceAnalysis> SharedAnalysisOf(const docview::Document& document);
 
     // MdiChildFrame

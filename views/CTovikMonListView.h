@@ -71,6 +71,8 @@ public:
     // selected and in sight; otherwise a list at its end stays at its end and any other goes to
     // its top.
     void ApplyFilter(analysis::TraceFilter filter);
+    // Where the filter's analysis for call=N comes from (TraceFilterModel::SetAnalysisSource).
+    void SetAnalysisSource(SharedTraceAnalysis::Maker source) { m_shown->SetAnalysisSource(std::move(source)); }
     // Whether the filter leaves out any of these records that have rows.
     bool HidesAnyOf(const QList<int>& records) const;
     // Selects the rows of the records (indexes of the document's trace buffer; those that have no

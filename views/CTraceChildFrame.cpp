@@ -1,9 +1,11 @@
 #include "views/CTraceChildFrame.h"
 
 #include "docview/Document.h"
+#include "views/AnalysisFrame.h"
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
 #include "views/CTovikMonTreeView.h"
+#include "views/TraceDocumentAccess.h"
 #include "views/TraceFilterBar.h"
 
 #include <QApplication>
@@ -15,7 +17,8 @@
 
 namespace tovik::views {
 
-CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
+CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent,
+                                   SharedTraceAnalysis::Maker makeAnalysis)
     : MdiChildFrame(parent),
       m_content(new QWidget),
       m_filterBar(new TraceFilterBar([this](analysis::TraceFilter filter) {
@@ -26,7 +29,8 @@ CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
       m_wndSplitter(new QSplitter(Qt::Vertical, m_content)),
       m_list(new CTovikMonListView(m_wndSplitter)),
       m_tree(new CTovikMonTreeView(m_wndSplitter)),
-      m_hex(new CTovikMonHexView(m_wndSplitter))
+      m_hex(new CTovikMonHexView(m_wndSplitter)),
+      m_makeAnalysis(std::move(makeAnalysis))
 {
     m_wndSplitter->setChildrenCollapsible(false);
     for (int row = 0; row < 3; ++row)
@@ -47,6 +51,9 @@ CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
     // The count follows the rows as they come.
     connect(&m_list->Shown(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateFilterCount(); });
     connect(&m_list->Model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateFilterCount(); });
+    m_list->SetAnalysisSource([this] { return Analysis(); });
+    m_idleAnalysis.setSingleShot(true);
+    connect(&m_idleAnalysis, &QTimer::timeout, this, [this] { AnalyseWhileIdle(); });
     document.AddView(*m_list, this);
     document.AddView(*m_tree, this);
     document.AddView(*m_hex, this);
@@ -54,6 +61,7 @@ CTraceChildFrame::CTraceChildFrame(docview::Document& document, QWidget* parent)
 
 CTraceChildFrame::~CTraceChildFrame()
 {
+    m_idleAnalysis.stop();
     // The views go first, while the frame they leave still stands; then the wait is over.
     delete m_wndSplitter;
     if (m_waitCursor)
@@ -70,6 +78,26 @@ void CTraceChildFrame::SelectRecords(const QList<int>& records)
     m_list->SelectRecords(records);
 }
 
+std::shared_ptr<SharedTraceAnalysis> CTraceChildFrame::Analysis()
+{
+    // The maker reads its document's configuration: only while the frame shows the document.
+    const docview::Document* document = GetDocument();
+    if (!m_analysis && document)
+        m_analysis = AnalysisFrame::SharedAnalysisOf(*document);
+    if (!m_analysis && document && m_makeAnalysis)
+        m_analysis = m_makeAnalysis();
+    if (!m_analysis)
+        m_analysis = std::make_shared<SharedTraceAnalysis>();
+    return m_analysis;
+}
+
+void CTraceChildFrame::AnalyseWhileIdle()
+{
+    const trace::CTraceBuffer* buffer = TraceBufferOf(*m_list);
+    if (buffer && !Analysis()->FollowFor(*buffer, kIdleAnalysisSlice))
+        m_idleAnalysis.start(0);
+}
+
 void CTraceChildFrame::UpdateFilterCount()
 {
     m_filterBar->ShowCount(m_list->Shown().rowCount(), m_list->Model().rowCount());
@@ -81,6 +109,9 @@ void CTraceChildFrame::showEvent(QShowEvent* event)
     if (!m_sized) {
         m_sized = true;
         ShareHeightEqually();
+        const trace::CTraceBuffer* buffer = TraceBufferOf(*m_list);
+        if (buffer && buffer->GetRecordCount() > 0)
+            m_idleAnalysis.start(kIdleAnalysisDelayMilliseconds);
     }
 }
 
@@ -95,6 +126,7 @@ void CTraceChildFrame::OnFrameGoing()
     // The area the frame covered is drawn again before the slow part.
     if (QMdiArea* area = mdiArea())
         area->viewport()->repaint();
+    m_idleAnalysis.stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_waitCursor = true;
 }

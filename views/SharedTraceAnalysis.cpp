@@ -3,6 +3,12 @@
 #include "trace/CTraceBuffer.h"
 
 namespace tovik::views {
+namespace {
+
+// Records taken between two looks at the clock: well under a millisecond's work.
+constexpr int kSliceRecords = 2048;
+
+}  // namespace
 
 SharedTraceAnalysis::SharedTraceAnalysis(std::vector<analysis::ConfiguredTerminal> terminals)
     : m_analysis(std::move(terminals))
@@ -15,6 +21,19 @@ void SharedTraceAnalysis::Follow(const trace::CTraceBuffer& buffer)
         return;
     m_analysis.Follow(buffer);
     emit grew();
+}
+
+bool SharedTraceAnalysis::FollowFor(const trace::CTraceBuffer& buffer, std::chrono::microseconds budget)
+{
+    const int count = buffer.GetRecordCount();
+    if (m_analysis.RecordCount() >= count)
+        return true;
+    const auto end = std::chrono::steady_clock::now() + budget;
+    do {
+        m_analysis.Follow(buffer, m_analysis.RecordCount() + kSliceRecords);
+    } while (m_analysis.RecordCount() < count && std::chrono::steady_clock::now() < end);
+    emit grew();
+    return m_analysis.RecordCount() >= count;
 }
 
 }  // namespace tovik::views

@@ -1,7 +1,9 @@
 #pragma once
-// The analysis of one trace that the calls and the problems windows of a document share. Whichever
-// window refreshes first feeds it the records the buffer gained (each record is taken once, by one
-// analysis, however many windows show it); grew() then tells every window's model.
+// The one analysis of a trace document's records: the calls and the problems windows show it and
+// the trace windows' filters read their call=N from it. Whoever needs records it has not taken yet
+// feeds it what the buffer gained (each record is taken once, by one analysis, however many
+// windows use it); grew() then tells every window's model. A loaded log is taken a slice at a time
+// while the window thread is idle (FollowFor), so that it is ready before it is asked for.
 //
 // It is always fed from the same buffer, the one of its document.
 
@@ -9,6 +11,9 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tovik::trace {
@@ -21,11 +26,17 @@ class SharedTraceAnalysis : public QObject {
     Q_OBJECT
 
 public:
+    // Makes the analysis of a document that has none yet (with the terminals of its configuration).
+    using Maker = std::function<std::shared_ptr<SharedTraceAnalysis>()>;
+
     explicit SharedTraceAnalysis(std::vector<analysis::ConfiguredTerminal> terminals = {});
 
     const analysis::TraceAnalysis& Analysis() const { return m_analysis; }
     // Takes the records buffer gained since the last call; grew() when there were any.
     void Follow(const trace::CTraceBuffer& buffer);
+    // The same for about budget at most (whole slices of records); grew() when it took any.
+    // Whether every record of the buffer is taken now.
+    bool FollowFor(const trace::CTraceBuffer& buffer, std::chrono::microseconds budget);
 
 signals:
     void grew();

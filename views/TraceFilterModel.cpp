@@ -84,12 +84,14 @@ bool TraceFilterModel::Passes(const trace::CTraceBuffer& buffer, int record)
         return false;
     if (!m_usesCalls)
         return m_filter.Matches(*item, record);
-    // The analysis takes the records in order, each once, whichever filter asked.
+    // The analysis takes the records in order, each once, whoever asked.
+    if (!m_analysis && m_analysisSource)
+        m_analysis = m_analysisSource();
     if (!m_analysis)
-        m_analysis = std::make_unique<analysis::TraceAnalysis>();
-    if (m_analysis->RecordCount() <= record)
+        m_analysis = std::make_shared<SharedTraceAnalysis>();
+    if (m_analysis->Analysis().RecordCount() <= record)
         m_analysis->Follow(buffer);
-    return m_filter.Matches(*item, record, m_analysis.get());
+    return m_filter.Matches(*item, record, &m_analysis->Analysis());
 }
 
 int TraceFilterModel::RecordOfRow(int row) const

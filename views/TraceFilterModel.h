@@ -6,11 +6,12 @@
 // The list only ever adds rows at its end. Each added row is tested once, when it comes, and the
 // rows that pass are added at the proxy's end: a live trace costs one test per record, never a
 // rescan. A new filter tests every row once. A filter that looks at calls (call=N) reads the calls
-// from an analysis of the trace that the proxy makes the first time one is needed and feeds with
-// the records as they come.
+// from the analysis of the trace that the analysis source gives the first time one is needed (the
+// one the document's calls window shows, so call N is that window's call N), and brings it up to
+// the records it tests. Without a source the proxy makes an analysis of its own.
 
-#include "analysis/TraceAnalysis.h"
 #include "analysis/TraceFilter.h"
+#include "views/SharedTraceAnalysis.h"
 #include "views/TraceListModel.h"
 
 #include <QAbstractProxyModel>
@@ -24,6 +25,11 @@ class TraceFilterModel : public QAbstractProxyModel {
 public:
     explicit TraceFilterModel(TraceListModel& source, QObject* parent = nullptr);
     ~TraceFilterModel() override;
+
+    // Where the analysis for call=N comes from, asked once, when a filter first needs it.
+    void SetAnalysisSource(SharedTraceAnalysis::Maker source) { m_analysisSource = std::move(source); }
+    // The analysis the filters read, or null while none has needed one.
+    const std::shared_ptr<SharedTraceAnalysis>& SharedAnalysis() const { return m_analysis; }
 
     // Shows only the rows whose records pass filter; with a filter that lets everything pass,
     // every row.
@@ -57,7 +63,8 @@ private:
     bool m_usesCalls = false;
     int m_taken = 0;              // the list's rows looked at so far
     std::vector<int> m_records;   // the records shown, while filtering
-    std::unique_ptr<analysis::TraceAnalysis> m_analysis;
+    SharedTraceAnalysis::Maker m_analysisSource;
+    std::shared_ptr<SharedTraceAnalysis> m_analysis;
 };
 
 }  // namespace tovik::views

@@ -14,6 +14,7 @@
 #include "views/CTovikMonListView.h"
 #include "views/CTovikMonTreeView.h"
 #include "views/CTraceChildFrame.h"
+#include "views/TraceFilterBar.h"
 #include "views/CallsWindow.h"
 #include "views/ProblemsWindow.h"
 
@@ -130,6 +131,13 @@ TEST_F(AnalysisWindowsTest, ViewCallsListsTheSamplesCallsAndChoosingOneSelectsIt
     EXPECT_EQ(TreeSequence(*trace), QStringLiteral("Seq: ") + Cell(trace->ListView()->Model(), records.front(), 0));
     EXPECT_EQ(Main().CurrentFrame(), frame);
     EXPECT_NE(frame->Calls()->LadderPicture().find(">CONNECT</text>"), std::string::npos);
+
+    // The trace window's call=4 reads the same analysis and leaves the same rows.
+    EXPECT_EQ(trace->Analysis(), frame->Window()->Shared()) << "one analysis for the document";
+    TypeFilter(*trace->FilterBar(), QStringLiteral("call=4"));
+    EXPECT_EQ(trace->ListView()->Shown().SharedAnalysis(), frame->Window()->Shared());
+    EXPECT_EQ(ShownRecords(*trace->ListView()), records);
+    TypeFilter(*trace->FilterBar(), QString());
 
     // View > Calls again, from the trace window: the same window comes to the front.
     trace->ActivateFrame(true);

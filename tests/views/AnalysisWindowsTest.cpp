@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -193,7 +195,30 @@ TEST_F(AnalysisWindows, TheTwoWindowsShareOneAnalysis)
     for (std::size_t i = 0; i < 20; ++i)
         Append(i);
     problems.Refresh();
-    EXPECT_EQ(problems.Model().Analysis().RecordCount(), static_cast<int>(m_records.size()) + 20);
+    const int taken = static_cast<int>(m_records.size()) + 20;
+    EXPECT_EQ(problems.Model().Analysis().RecordCount(), taken);
+
+    // Taken a slice at a time while the window is idle: with no time to spare, one slice of
+    // records a call, and the window's rows follow each slice.
+    while (m_buffer.GetRecordCount() < taken + 5000)
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            Append(i);
+    int slices = 0;
+    int rows = problems.Model().rowCount();
+    bool done = false;
+    while (!done && slices < 100) {
+        const int before = shared->Analysis().RecordCount();
+        done = shared->FollowFor(m_buffer, std::chrono::microseconds(0));
+        ++slices;
+        EXPECT_EQ(shared->Analysis().RecordCount(), std::min(before + 2048, m_buffer.GetRecordCount()));
+        EXPECT_EQ(problems.Model().rowCount(), static_cast<int>(shared->Analysis().Problems().size()));
+        EXPECT_GE(problems.Model().rowCount(), rows);
+        rows = problems.Model().rowCount();
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(slices, (m_buffer.GetRecordCount() - taken + 2047) / 2048);
+    EXPECT_GT(rows, 11);
+    EXPECT_TRUE(shared->FollowFor(m_buffer, std::chrono::microseconds(0))) << "nothing left to take";
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 
 #include "tests/analysis/TraceScript.h"
 
-#include "analysis/TraceAnalysis.h"
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
 #include "views/CTovikMonTreeView.h"
+#include "views/CTraceChildFrame.h"
+#include "views/CallsWindow.h"
 #include "views/TraceFilterBar.h"
 
 #include <QAbstractItemModelTester>
@@ -194,17 +195,37 @@ TEST_F(TroubledFilterBar, FieldTestsAgreeWithTheColumns)
     }
 }
 
-// call=N leaves the records of call N of the trace's analysis, the calls window's numbers.
-TEST_F(TroubledFilterBar, CallTestsLeaveTheRecordsOfTheAnalysedCalls)
+// call=N leaves the records of the calls window's call N: the window, the filters of the
+// document's trace windows and the idle analysis of the loaded log are one analysis, which takes
+// each record once.
+TEST_F(TroubledFilterBar, CallTestsLeaveTheRecordsOfTheCallsWindowsCalls)
 {
-    analysis::TraceAnalysis calls;
-    calls.Follow(Buffer());
-    const auto& all = calls.Calls();
-    ASSERT_GE(all.size(), 5u);
-    for (const analysis::Call& call : all) {
-        TypeFilter(Bar(), QString("call=%1").arg(call.number));
-        EXPECT_EQ(ShownRecords(List()), std::vector<int>(call.records.begin(), call.records.end())) << call.number;
+    views::CTraceChildFrame& frame = window.Frame();
+    // The log is taken while the window is idle, before anything asks for it.
+    QTRY_VERIFY(!frame.IsAnalysingWhileIdle());
+    ASSERT_NE(frame.HeldAnalysis(), nullptr);
+    EXPECT_EQ(frame.HeldAnalysis()->Analysis().RecordCount(), Buffer().GetRecordCount());
+    EXPECT_EQ(List().Shown().SharedAnalysis(), nullptr) << "no filter has needed it yet";
+
+    views::CallsWindow calls(frame.Analysis(), [this] { return &Buffer(); });
+    views::CTraceChildFrame& second = window.NewWindow();
+    EXPECT_EQ(second.Analysis(), calls.Shared()) << "another window of the document finds it";
+    QList<int> chosen;
+    QObject::connect(&calls, &views::CallsWindow::callChosen, [&chosen](int, const QList<int>& records) { chosen = records; });
+    const QAbstractItemModel& rows = calls.Model();
+    ASSERT_GE(rows.rowCount(), 5);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const int number = rows.index(row, 0).data().toInt();
+        SCOPED_TRACE(number);
+        // The call chosen in the window names the rows the filter leaves.
+        calls.SelectCall(number);
+        ASSERT_FALSE(chosen.isEmpty());
+        TypeFilter(Bar(), QString("call=%1").arg(number));
+        EXPECT_EQ(List().Shown().SharedAnalysis(), calls.Shared());
+        EXPECT_EQ(ShownRecords(List()), std::vector<int>(chosen.begin(), chosen.end()));
+        chosen.clear();
     }
+    EXPECT_EQ(calls.Analysis().RecordCount(), Buffer().GetRecordCount());
 }
 
 TEST_F(TroubledFilterBar, AFilteredWindowAsItLooks)
