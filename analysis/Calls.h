@@ -92,6 +92,8 @@ public:
 
     const std::vector<Call>& Calls() const { return m_calls; }
     const std::vector<ConfiguredTerminal>& Terminals() const { return m_terminals; }
+    // Room for this many calls, so that they are not moved as they come.
+    void Reserve(std::size_t calls) { m_calls.reserve(calls); }
 
 private:
     struct Key {

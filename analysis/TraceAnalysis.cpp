@@ -8,6 +8,13 @@
 namespace tovik::analysis {
 
 using namespace tovik::trace;
+
+namespace {
+
+constexpr int kRecordsPerCallRoom = 16;
+
+}  // namespace
+
 std::uint64_t TraceClock::Stamp(std::uint32_t hundredthsOfDay)
 {
     if (m_started && hundredthsOfDay + kHundredthsPerDay / 2 < m_last)
@@ -29,11 +36,15 @@ TraceAnalysis::TraceAnalysis(std::vector<ConfiguredTerminal> terminals) : m_call
 void TraceAnalysis::Follow(const CTraceBuffer& buffer, int end)
 {
     const int count = buffer.GetRecordCount();
-    // A loaded log comes at once: room for all of it. A live trace grows by a record or a few and
-    // is left to the vectors' own growth (reserving each time would copy them each time).
+    // A loaded log comes at once: room for all of it, and for a call every kRecordsPerCallRoom
+    // records (a busy line has one about every 25; the room is only address space until calls
+    // fill it), so that taking it a slice at a time never stops to move every call. A live trace
+    // grows by a record or a few and is left to the vectors' own growth (reserving each time
+    // would copy them each time).
     if (count > 2 * RecordCount() + 1) {
         m_callOfRecord.reserve(static_cast<std::size_t>(count));
         m_timeOfRecord.reserve(static_cast<std::size_t>(count));
+        m_calls.Reserve(static_cast<std::size_t>(count / kRecordsPerCallRoom));
     }
     const int last = std::min(count, end);
     for (int index = RecordCount(); index < last; ++index)

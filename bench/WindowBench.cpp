@@ -220,12 +220,14 @@ BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, word, "busy")->Unit(benchmark
 // The first call=N of a window over the 1 000 000 records, from Enter to the paint, once the
 // analysis the window makes while it is idle after the log has loaded is done; beside it how
 // long that took from the first paint and the longest the window thread went without running a
-// 1 ms timer meanwhile (one slice of the analysis, or the thread not scheduled on a busy machine).
+// 1 ms timer meanwhile, in real time (one slice of the analysis, or the thread not scheduled on a
+// busy machine) and in the thread's processor time.
 void BM_FirstCallFilterAfterTheIdleAnalysis(benchmark::State& state)
 {
     QuietUi ui;
     double idleMs = 0;
     double longestGapMs = 0;
+    double longestGapCpuMs = 0;
     for (auto _ : state) {
         BenchFrames frames;
         docview::DocTemplate logTemplate(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, frames);
@@ -240,12 +242,16 @@ void BM_FirstCallFilterAfterTheIdleAnalysis(benchmark::State& state)
         UntilPainted(rows);
         const auto painted = Clock::now();
         auto lastTick = painted;
+        double lastTickCpu = ThreadCpuMs();
         QTimer ticks;
         ticks.setInterval(1);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             const auto now = Clock::now();
+            const double cpu = ThreadCpuMs();
             longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
+            longestGapCpuMs = std::max(longestGapCpuMs, cpu - lastTickCpu);
             lastTick = now;
+            lastTickCpu = cpu;
         });
         ticks.start();
         // The first slice waits a little after the paint.
@@ -270,6 +276,7 @@ void BM_FirstCallFilterAfterTheIdleAnalysis(benchmark::State& state)
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["idle_analysis_ms"] = idleMs / iterations;
     state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
 }
 BENCHMARK(BM_FirstCallFilterAfterTheIdleAnalysis)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -299,6 +306,29 @@ void BM_FilterModelMillionRows(benchmark::State& state, const char* expression)
 }
 BENCHMARK_CAPTURE(BM_FilterModelMillionRows, message, "msg=SETUP")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FilterModelMillionRows, call, "call=3")->Unit(benchmark::kMillisecond);
+
+// The document's analysis of the 1 000 000 records taken as the idle trace window takes it, in
+// slices of the window's budget: the time of all of them, how many, and the longest.
+void BM_IdleAnalysisSlicesMillionRecords(benchmark::State& state)
+{
+    const trace::CTraceBuffer& buffer = MillionBuffer();
+    double longestMs = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        views::SharedTraceAnalysis analysis;
+        slices = 0;
+        bool done = false;
+        while (!done) {
+            const auto start = Clock::now();
+            done = analysis.FollowFor(buffer, views::CTraceChildFrame::kIdleAnalysisSlice);
+            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            ++slices;
+        }
+    }
+    state.counters["slices"] = slices;
+    state.counters["longest_slice_ms"] = longestMs;
+}
+BENCHMARK(BM_IdleAnalysisSlicesMillionRecords)->Unit(benchmark::kMillisecond);
 
 // The first call=N of a proxy that has no analysis yet, which makes the analysis of the calls as
 // it goes (a window's filter finds its analysis made while the window was idle).

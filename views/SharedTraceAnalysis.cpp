@@ -3,13 +3,6 @@
 #include "trace/CTraceBuffer.h"
 
 namespace tovik::views {
-namespace {
-
-// Records taken between two looks at the clock: well under a millisecond's work.
-constexpr int kSliceRecords = 2048;
-
-}  // namespace
-
 SharedTraceAnalysis::SharedTraceAnalysis(std::vector<analysis::ConfiguredTerminal> terminals)
     : m_analysis(std::move(terminals))
 {

@@ -29,12 +29,15 @@ public:
     // Makes the analysis of a document that has none yet (with the terminals of its configuration).
     using Maker = std::function<std::shared_ptr<SharedTraceAnalysis>()>;
 
+    // The records FollowFor takes between two looks at the clock: well under a millisecond's work.
+    static constexpr int kSliceRecords = 512;
+
     explicit SharedTraceAnalysis(std::vector<analysis::ConfiguredTerminal> terminals = {});
 
     const analysis::TraceAnalysis& Analysis() const { return m_analysis; }
     // Takes the records buffer gained since the last call; grew() when there were any.
     void Follow(const trace::CTraceBuffer& buffer);
-    // The same for about budget at most (whole slices of records); grew() when it took any.
+    // The same for about budget at most (whole slices of kSliceRecords); grew() when it took any.
     // Whether every record of the buffer is taken now.
     bool FollowFor(const trace::CTraceBuffer& buffer, std::chrono::microseconds budget);
 

@@ -200,7 +200,7 @@ TEST_F(AnalysisWindows, TheTwoWindowsShareOneAnalysis)
 
     // Taken a slice at a time while the window is idle: with no time to spare, one slice of
     // records a call, and the window's rows follow each slice.
-    while (m_buffer.GetRecordCount() < taken + 5000)
+    while (m_buffer.GetRecordCount() < taken + 3 * SharedTraceAnalysis::kSliceRecords + 100)
         for (std::size_t i = 0; i < m_records.size(); ++i)
             Append(i);
     int slices = 0;
@@ -210,13 +210,14 @@ TEST_F(AnalysisWindows, TheTwoWindowsShareOneAnalysis)
         const int before = shared->Analysis().RecordCount();
         done = shared->FollowFor(m_buffer, std::chrono::microseconds(0));
         ++slices;
-        EXPECT_EQ(shared->Analysis().RecordCount(), std::min(before + 2048, m_buffer.GetRecordCount()));
+        EXPECT_EQ(shared->Analysis().RecordCount(), std::min(before + SharedTraceAnalysis::kSliceRecords, m_buffer.GetRecordCount()));
         EXPECT_EQ(problems.Model().rowCount(), static_cast<int>(shared->Analysis().Problems().size()));
         EXPECT_GE(problems.Model().rowCount(), rows);
         rows = problems.Model().rowCount();
     }
     EXPECT_TRUE(done);
-    EXPECT_EQ(slices, (m_buffer.GetRecordCount() - taken + 2047) / 2048);
+    const int slice = SharedTraceAnalysis::kSliceRecords;
+    EXPECT_EQ(slices, (m_buffer.GetRecordCount() - taken + slice - 1) / slice);
     EXPECT_GT(rows, 11);
     EXPECT_TRUE(shared->FollowFor(m_buffer, std::chrono::microseconds(0))) << "nothing left to take";
 }
