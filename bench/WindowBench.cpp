@@ -178,20 +178,36 @@ void UntilPainted(QWidget& widget)
     widget.removeEventFilter(&watch);
 }
 
+// A trace window over the 1 000 000-record log, opened and painted.
+class MillionLogWindow {
+public:
+    // Null, and the benchmark skipped, when the log did not load.
+    views::CTraceChildFrame* Open(benchmark::State& state)
+    {
+        if (!m_document.GetTraceBuffer()->LoadLogFile(MillionLog().string())) {
+            state.SkipWithError("the log did not load");
+            return nullptr;
+        }
+        auto* frame = static_cast<views::CTraceChildFrame*>(m_frames.CreateFrame(m_document));
+        m_template.InitialUpdateFrame(*frame, m_document);
+        UntilPainted(*frame->ListView()->viewport());
+        return frame;
+    }
+
+private:
+    QuietUi m_ui;
+    BenchFrames m_frames;
+    docview::DocTemplate m_template{134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, m_frames};
+    connection::CTovikMonDoc m_document{m_ui};
+};
+
 void BM_FilterMillionRowsInTheWindow(benchmark::State& state, const char* expression)
 {
-    QuietUi ui;
-    BenchFrames frames;
-    docview::DocTemplate logTemplate(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, frames);
-    connection::CTovikMonDoc document(ui);
-    if (!document.GetTraceBuffer()->LoadLogFile(MillionLog().string())) {
-        state.SkipWithError("the log did not load");
+    MillionLogWindow window;
+    views::CTraceChildFrame* frame = window.Open(state);
+    if (!frame)
         return;
-    }
-    auto* frame = static_cast<views::CTraceChildFrame*>(frames.CreateFrame(document));
-    logTemplate.InitialUpdateFrame(*frame, document);
     QWidget& rows = *frame->ListView()->viewport();
-    UntilPainted(rows);
     QLineEdit& edit = *frame->FilterBar()->Edit();
     int shown = 0;
     for (auto _ : state) {
@@ -224,22 +240,15 @@ BENCHMARK_CAPTURE(BM_FilterMillionRowsInTheWindow, word, "busy")->Unit(benchmark
 // busy machine) and in the thread's processor time.
 void BM_FirstCallFilterAfterTheIdleAnalysis(benchmark::State& state)
 {
-    QuietUi ui;
     double idleMs = 0;
     double longestGapMs = 0;
     double longestGapCpuMs = 0;
     for (auto _ : state) {
-        BenchFrames frames;
-        docview::DocTemplate logTemplate(134, "\nLog\nLog\n\n.log\nLog.Document\nLog Document", nullptr, frames);
-        connection::CTovikMonDoc document(ui);
-        if (!document.GetTraceBuffer()->LoadLogFile(MillionLog().string())) {
-            state.SkipWithError("the log did not load");
+        MillionLogWindow window;
+        views::CTraceChildFrame* frame = window.Open(state);
+        if (!frame)
             return;
-        }
-        auto* frame = static_cast<views::CTraceChildFrame*>(frames.CreateFrame(document));
-        logTemplate.InitialUpdateFrame(*frame, document);
         QWidget& rows = *frame->ListView()->viewport();
-        UntilPainted(rows);
         const auto painted = Clock::now();
         auto lastTick = painted;
         double lastTickCpu = ThreadCpuMs();
