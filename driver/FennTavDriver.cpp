@@ -77,6 +77,8 @@ ErrorCode FennTavDriver::OpenHandle(platform::DeviceHandleId)
 void FennTavDriver::Control(const RequestPtr& request)
 {
     m_tap.Received(*request);
+    if (ReadAtOnce(request))
+        return;
     {
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::Request, request, request->Handle()});
@@ -100,6 +102,36 @@ void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
         m_inbox.push_back(InboxItem{InboxItem::Kind::HandleClosed, nullptr, handle});
     }
     m_wake.notify_one();
+}
+
+bool FennTavDriver::ReadAtOnce(const RequestPtr& request)
+{
+    if (request->ControlCode() != protocol::kControlCode || RequestField(request, protocol::kReqOffOperation) != protocol::kOpRead)
+        return false;
+    // Taken as the worker would take it, on the caller's thread, while the worker is idle and has
+    // nothing queued before it; otherwise it waits its turn in the inbox.
+    std::unique_lock state(m_stateMutex, std::try_to_lock);
+    if (!state.owns_lock())
+        return false;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (m_stop || !m_inbox.empty())
+            return false;
+    }
+    Handle(request);
+    Connection* connection = FindConnection(request, protocol::kReadOffConnection);
+    if (!connection || connection->read != request || connection->queue.empty())
+        return true;  // ended already, or standing until the worker has a message for it
+    CompleteRead(*connection, connection->queue.front());
+    // A full-speed line waits for room in this queue: the worker refills it once half is read.
+    if (m_config.speedPercent == 0 && connection->traceMask != 0 && connection->queue.size() == kFastQueueRoom / 2) {
+        {
+            std::lock_guard lock(m_inboxMutex);
+            m_roomMade = true;
+        }
+        m_wake.notify_one();
+    }
+    return true;
 }
 
 void FennTavDriver::Forget(std::vector<RequestPtr>& list, const RequestPtr& request)
@@ -150,24 +182,30 @@ void FennTavDriver::WorkerLoop()
 {
     std::deque<InboxItem> items;
     for (;;) {
+        Clock::time_point wake;
         {
-            std::lock_guard lock(m_inboxMutex);
-            if (m_stop)
-                return;
-            items.swap(m_inbox);
+            std::lock_guard state(m_stateMutex);
+            {
+                std::lock_guard lock(m_inboxMutex);
+                if (m_stop)
+                    return;
+                items.swap(m_inbox);
+                m_roomMade = false;
+            }
+            wake = Advance(Clock::now());
+            for (const InboxItem& item : items)
+                Process(item);
+            items.clear();
+            DeliverReads();
+            for (std::size_t i = 0; i < m_adapters.size(); ++i)
+                m_adapterTimes[i].store(m_adapters[i].tick, std::memory_order_relaxed);
         }
-        Clock::time_point wake = Advance(Clock::now());
-        for (const InboxItem& item : items)
-            Process(item);
-        items.clear();
-        DeliverReads();
-        for (std::size_t i = 0; i < m_adapters.size(); ++i)
-            m_adapterTimes[i].store(m_adapters[i].tick, std::memory_order_relaxed);
 
-        // Asleep until a request, a cancel or a close is queued, or the line's next event is due
-        // (at once while a full-speed line has room): the channel's calls notify under no lock.
+        // Asleep until a request, a cancel or a close is queued, a read taken at once has made
+        // room for a full-speed line, or the line's next event is due (at once while a full-speed
+        // line has room): the channel's calls notify under no lock.
         std::unique_lock lock(m_inboxMutex);
-        m_wake.wait_until(lock, wake, [this] { return m_stop || !m_inbox.empty(); });
+        m_wake.wait_until(lock, wake, [this] { return m_stop || m_roomMade || !m_inbox.empty(); });
         if (m_stop)
             return;
     }

@@ -2,8 +2,9 @@
 // The simulated FennTav adapter driver, served as the device "\\.\FENNTAV".
 //
 // Every control request (and every cancel and handle close) is queued to the driver's worker
-// thread, which alone holds the driver's state and completes each request the way a kernel driver
-// completes overlapped I/O: register, open, close and unregister at once; a write
+// thread, which holds the driver's state and completes each request the way a kernel driver
+// completes overlapped I/O (a read issued while the worker is idle, with nothing queued before it,
+// is taken on the caller's thread instead and completes at once when its connection has a message): register, open, close and unregister at once; a write
 // once its management message has been taken (its answer is queued for the connection); a read
 // when the connection has a message, the answers and trace events in the order they arose. A read
 // ends with kErrorOperationAborted when its connection is closed; the channel ends it the same way
@@ -99,6 +100,7 @@ private:
         platform::DeviceHandleId handle = 0;
     };
 
+    bool ReadAtOnce(const RequestPtr& request);
     void WorkerLoop();
     void Process(const InboxItem& item);
     void ForgetRequest(const RequestPtr& request);
@@ -132,9 +134,13 @@ private:
     const DriverConfig m_config;
     DriverTap m_tap;
 
+    // Held by the worker while it works, and by a read taken at once on the caller's thread;
+    // guards everything from m_lostReads on. Taken before m_inboxMutex.
+    std::mutex m_stateMutex;
     std::mutex m_inboxMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    bool m_roomMade = false;
     std::deque<InboxItem> m_inbox;
 
     std::vector<RequestPtr> m_lostReads;  // the dropped-read fault keeps them here
