@@ -107,17 +107,18 @@ struct LiveSession {
     bool ok = false;
 };
 
-void BM_LiveRecordsFullSpeed(benchmark::State& state)
+// Records through the whole live path with the line at the given pace (0: as fast as the trace
+// is read), batch records per iteration.
+void RunLiveRecords(benchmark::State& state, std::uint32_t speedPercent, int batch)
 {
     driver::DriverConfig config = driver::DefaultDriverConfig();
-    config.speedPercent = 0;
+    config.speedPercent = speedPercent;
     config.scenario = driver::ScenarioKind::Calls;
     LiveSession session(config);
     if (!session.ok) {
         state.SkipWithError("the capture did not start");
         return;
     }
-    const int batch = static_cast<int>(state.range(0));
     const std::uint64_t pausesBefore = session.document->GetTraceBuffer()->GetReader().GetIdlePassCount();
     std::int64_t total = 0;
     const ProcessUsage before = ProcessUsage::Now();
@@ -140,7 +141,20 @@ void BM_LiveRecordsFullSpeed(benchmark::State& state)
         static_cast<double>(session.document->GetTraceBuffer()->GetReader().GetIdlePassCount() - pausesBefore),
         benchmark::Counter::kIsRate);
 }
+
+void BM_LiveRecordsFullSpeed(benchmark::State& state)
+{
+    RunLiveRecords(state, 0, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_LiveRecordsFullSpeed)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The line fast-forwarded to a fixed multiple of its real pace (the calls scenario gives about
+// 0.8 records per second of line time): a producer that no longer outruns the reader.
+void BM_LiveRecordsFastForward(benchmark::State& state)
+{
+    RunLiveRecords(state, static_cast<std::uint32_t>(state.range(0)) * 100, 2000);
+}
+BENCHMARK(BM_LiveRecordsFastForward)->Arg(40000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_LiveLatencyRealPace(benchmark::State& state)
 {

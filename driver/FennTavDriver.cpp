@@ -106,7 +106,11 @@ void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
 
 bool FennTavDriver::ReadAtOnce(const RequestPtr& request)
 {
-    if (request->ControlCode() != protocol::kControlCode || RequestField(request, protocol::kReqOffOperation) != protocol::kOpRead)
+    // A full-speed line runs as fast as its reads reach the worker: taken here instead, they would
+    // let the monitor thread write ahead of the capture reader without bound and take the
+    // processors from it (it runs at idle priority).
+    if (m_config.speedPercent == 0 || request->ControlCode() != protocol::kControlCode ||
+        RequestField(request, protocol::kReqOffOperation) != protocol::kOpRead)
         return false;
     // Taken as the worker would take it, on the caller's thread, while the worker is idle and has
     // nothing queued before it; otherwise it waits its turn in the inbox.
@@ -120,18 +124,9 @@ bool FennTavDriver::ReadAtOnce(const RequestPtr& request)
     }
     Handle(request);
     Connection* connection = FindConnection(request, protocol::kReadOffConnection);
-    if (!connection || connection->read != request || connection->queue.empty())
-        return true;  // ended already, or standing until the worker has a message for it
-    CompleteRead(*connection, connection->queue.front());
-    // A full-speed line waits for room in this queue: the worker refills it once half is read.
-    if (m_config.speedPercent == 0 && connection->traceMask != 0 && connection->queue.size() == kFastQueueRoom / 2) {
-        {
-            std::lock_guard lock(m_inboxMutex);
-            m_roomMade = true;
-        }
-        m_wake.notify_one();
-    }
-    return true;
+    if (connection && connection->read == request && !connection->queue.empty())
+        CompleteRead(*connection, connection->queue.front());
+    return true;  // ended, or standing until the worker has a message for it
 }
 
 void FennTavDriver::Forget(std::vector<RequestPtr>& list, const RequestPtr& request)
@@ -190,7 +185,6 @@ void FennTavDriver::WorkerLoop()
                 if (m_stop)
                     return;
                 items.swap(m_inbox);
-                m_roomMade = false;
             }
             wake = Advance(Clock::now());
             for (const InboxItem& item : items)
@@ -201,11 +195,10 @@ void FennTavDriver::WorkerLoop()
                 m_adapterTimes[i].store(m_adapters[i].tick, std::memory_order_relaxed);
         }
 
-        // Asleep until a request, a cancel or a close is queued, a read taken at once has made
-        // room for a full-speed line, or the line's next event is due (at once while a full-speed
-        // line has room): the channel's calls notify under no lock.
+        // Asleep until a request, a cancel or a close is queued, or the line's next event is due
+        // (at once while a full-speed line has room): the channel's calls notify under no lock.
         std::unique_lock lock(m_inboxMutex);
-        m_wake.wait_until(lock, wake, [this] { return m_stop || m_roomMade || !m_inbox.empty(); });
+        m_wake.wait_until(lock, wake, [this] { return m_stop || !m_inbox.empty(); });
         if (m_stop)
             return;
     }

@@ -3,10 +3,11 @@
 //
 // Every control request (and every cancel and handle close) is queued to the driver's worker
 // thread, which holds the driver's state and completes each request the way a kernel driver
-// completes overlapped I/O (a read issued while the worker is idle, with nothing queued before it,
-// is taken on the caller's thread instead and completes at once when its connection has a message): register, open, close and unregister at once; a write
-// once its management message has been taken (its answer is queued for the connection); a read
-// when the connection has a message, the answers and trace events in the order they arose. A read
+// completes overlapped I/O: register, open, close and unregister at once; a write once its
+// management message has been taken (its answer is queued for the connection); a read when the
+// connection has a message, the answers and trace events in the order they arose. On a line not at
+// full speed, a read issued while the worker is idle with nothing queued before it is taken on the
+// caller's thread instead, and completes within the call when its connection has a message. A read
 // ends with kErrorOperationAborted when its connection is closed; the channel ends it the same way
 // when the handle is closed or the request cancelled.
 //
@@ -140,7 +141,6 @@ private:
     std::mutex m_inboxMutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    bool m_roomMade = false;
     std::deque<InboxItem> m_inbox;
 
     std::vector<RequestPtr> m_lostReads;  // the dropped-read fault keeps them here

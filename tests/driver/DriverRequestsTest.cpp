@@ -187,6 +187,30 @@ TEST(DriverRequests, OneStandingReadPerConnection)
     EXPECT_EQ(first->Wait(message, protocol::kDriverTimeoutMs), 0u) << "the first read is still the one served";
 }
 
+TEST(DriverRequests, QueuedAnswersComeOneReadEachInTheirOrder)
+{
+    // At full speed every read goes through the worker; at a line's pace one issued while answers
+    // wait is taken on the calling thread.
+    for (std::uint32_t speed : {0u, 100u}) {
+        DriverConfig config = FastConfig();
+        config.speedPercent = speed;
+        DriverSession session(config);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const std::uint32_t ops[] = {protocol::kOpLineGetStatus, protocol::kOpLineGetStatistics,
+                                     protocol::kOpLineGetStatus};
+        for (std::uint32_t op : ops)
+            ASSERT_EQ(session.Send(protocol::BuildLineMessage(op), protocol::kLineHeaderSize), 0u) << speed;
+        for (std::uint32_t op : ops) {
+            ReadMessage message;
+            ASSERT_EQ(session.Client().Read(session.Connection(), message, protocol::kDriverTimeoutMs), 0u) << speed;
+            EXPECT_EQ(message.Type(), op) << speed;
+        }
+        auto read = session.Client().StartRead(session.Connection());
+        ReadMessage message;
+        EXPECT_EQ(read->Wait(message, 200), platform::kErrorWaitTimeout) << speed << ": nothing more to hand up";
+    }
+}
+
 TEST(DriverRequests, StandingReadEndsWithAnErrorWhenItsConnectionGoes)
 {
     struct Case {
