@@ -94,7 +94,7 @@ private:
     struct Registration {
         platform::DeviceHandleId handle = 0;
     };
-    // The channel's calls only queue work; everything else belongs to the worker thread.
+    // The channel's calls queue work for the worker (a read may be served at once, ReadAtOnce).
     struct InboxItem {
         enum class Kind { Request, Cancelled, HandleClosed } kind;
         RequestPtr request;
@@ -136,7 +136,7 @@ private:
     DriverTap m_tap;
 
     // Held by the worker while it works, and by a read taken at once on the caller's thread;
-    // guards everything from m_lostReads on. Taken before m_inboxMutex.
+    // guards m_lostReads to m_nextConnection. Taken before m_inboxMutex.
     std::mutex m_stateMutex;
     std::mutex m_inboxMutex;
     std::condition_variable m_wake;
