@@ -34,7 +34,7 @@ constexpr char kLabelFormat[] = "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\"%
 constexpr char kFrameLabelStyle[] = " fill=\"#666\" font-size=\"11\"";
 constexpr char kDetailFormat[] = "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" fill=\"#555\" font-size=\"10\">%s</text>\n";
 constexpr char kTimeFormat[] = "<text x=\"%d\" y=\"%d\" fill=\"#444\">%s s</text>\n";
-constexpr char kRecordFormat[] = "<text x=\"%d\" y=\"%d\" fill=\"#888\" font-size=\"10\">#%d</text>\n";
+constexpr char kRecordFormat[] = "<text x=\"%d\" y=\"%d\" fill=\"#888\" font-size=\"10\">%s</text>\n";
 constexpr char kTail[] = "</svg>\n";
 
 // XML character data; a byte of 0x80 or more is the Latin-1 character of that value, in UTF-8.
@@ -65,7 +65,7 @@ std::string Escaped(std::string_view text)
 
 }  // namespace
 
-std::string LadderSvg(const CallLadder& ladder)
+std::string LadderSvg(const CallLadder& ladder, const RecordLabel& label)
 {
     const int height = kTop + static_cast<int>(ladder.steps.size()) * kStepHeight + kBottomMargin;
     std::string svg = platform::FormatText(kHeadFormat, kWidth, height, kWidth, height, kWidth, height);
@@ -89,7 +89,8 @@ std::string LadderSvg(const CallLadder& ladder)
         if (!step.detail.empty())
             platform::AppendFormat(svg, kDetailFormat, middle, y + 14, Escaped(step.detail).c_str());
         platform::AppendFormat(svg, kTimeFormat, kTimeColumn, y + 4, OffsetText(step.offset).c_str());
-        platform::AppendFormat(svg, kRecordFormat, kRecordColumn, y + 4, step.record);
+        const std::string record = label ? label(step.record) : platform::FormatText("#%d", step.record);
+        platform::AppendFormat(svg, kRecordFormat, kRecordColumn, y + 4, Escaped(record).c_str());
         y += kStepHeight;
     }
     svg += kTail;

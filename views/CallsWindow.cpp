@@ -2,6 +2,7 @@
 
 #include "analysis/CallLadder.h"
 #include "analysis/LadderSvg.h"
+#include "views/TraceListModel.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -125,7 +126,10 @@ void CallsWindow::DrawLadder()
     }
     m_drawnRecords = Analysis().Calls()[static_cast<std::size_t>(call - 1)].records.size();
     const analysis::CallLadder ladder = analysis::BuildCallLadder(Analysis(), *buffer, call, m_frames->isChecked());
-    m_picture = analysis::LadderSvg(ladder);
+    // Each arrow names its record as the trace list does.
+    m_picture = analysis::LadderSvg(ladder, [buffer](int record) {
+        return (QLatin1Char('#') + SequenceText(*buffer, record)).toStdString();
+    });
     m_ladder->load(Bytes(m_picture));
     const QSize size = m_ladder->renderer()->defaultSize();
     m_ladder->setMinimumSize(size.width() / 2, size.height() / 2);

@@ -1,6 +1,7 @@
 #include "views/ProblemsModel.h"
 
 #include "platform/TextFormat.h"
+#include "views/TraceListModel.h"
 
 #include <QBrush>
 #include <QColor>
@@ -11,7 +12,7 @@
 namespace tovik::views {
 namespace {
 
-constexpr std::array<std::string_view, 4> kColumns{"Record", "Time", "Severity", "Problem"};
+constexpr std::array<std::string_view, 4> kColumns{"Seq #", "Time", "Severity", "Problem"};
 
 QString Latin1(std::string_view text)
 {
@@ -30,8 +31,8 @@ QColor SeverityColour(analysis::Severity severity)
 
 }  // namespace
 
-ProblemsModel::ProblemsModel(std::shared_ptr<SharedTraceAnalysis> analysis, QObject* parent)
-    : QAbstractTableModel(parent), m_shared(std::move(analysis))
+ProblemsModel::ProblemsModel(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource buffer, QObject* parent)
+    : QAbstractTableModel(parent), m_shared(std::move(analysis)), m_buffer(std::move(buffer))
 {
     connect(m_shared.get(), &SharedTraceAnalysis::grew, this, [this] { Update(); });
     Update();
@@ -74,7 +75,10 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case 0: return problem.record;
+    case 0: {
+        const trace::CTraceBuffer* buffer = m_buffer ? m_buffer() : nullptr;
+        return buffer ? SequenceText(*buffer, problem.record) : QString();
+    }
     case 1: return Latin1(analysis::TimeOfDayText(Analysis().TimeOfRecord(problem.record)));
     case 2: return Latin1(analysis::SeverityText(problem.severity));
     case 3: return Latin1(problem.text);

@@ -1,20 +1,29 @@
 #pragma once
-// The list of the problems found in a trace, one row per problem: record, time, severity and the
-// sentence, over the analysis the trace's windows share. Problems are only ever added, so each
+// The list of the problems found in a trace, one row per problem: the record (as the trace list's
+// Seq # column shows it), time, severity and the sentence, over the analysis the trace's windows
+// share. Problems are only ever added, so each
 // time the analysis grew the model only inserts rows at the end.
 
 #include "views/SharedTraceAnalysis.h"
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <memory>
+
+namespace tovik::trace {
+class CTraceBuffer;
+}
 
 namespace tovik::views {
 
 class ProblemsModel : public QAbstractTableModel {
 public:
-    // The model keeps the analysis as long as it lives.
-    explicit ProblemsModel(std::shared_ptr<SharedTraceAnalysis> analysis, QObject* parent = nullptr);
+    using BufferSource = std::function<const trace::CTraceBuffer*()>;
+
+    // The model keeps the analysis as long as it lives; the records' sequence numbers come from
+    // the buffer source's buffer (none shown while it has none).
+    ProblemsModel(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource buffer, QObject* parent = nullptr);
 
     const analysis::TraceAnalysis& Analysis() const { return m_shared->Analysis(); }
     // The record of a row's problem, or -1.
@@ -29,6 +38,7 @@ private:
     void Update();
 
     std::shared_ptr<SharedTraceAnalysis> m_shared;
+    BufferSource m_buffer;
     int m_rows = 0;
 };
 

@@ -12,7 +12,7 @@ constexpr char kWindowTitle[] = "Problems";
 
 ProblemsWindow::ProblemsWindow(std::shared_ptr<SharedTraceAnalysis> analysis, BufferSource source, QWidget* parent)
     : AnalysisWindow(analysis, std::move(source), parent),
-      m_model(new ProblemsModel(analysis, this)),
+      m_model(new ProblemsModel(analysis, [this] { return Buffer(); }, this)),
       m_table(new QTableView(this))
 {
     setWindowTitle(QString::fromLatin1(kWindowTitle));

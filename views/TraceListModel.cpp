@@ -18,11 +18,16 @@ std::string_view FirstLine(std::string_view text)
 
 }  // namespace
 
+QString SequenceText(const trace::CTraceBuffer& buffer, int record)
+{
+    return FromBytes(platform::FormatText("%03d", buffer.GetSequence(record)));
+}
+
 QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column)
 {
     switch (column) {
     case 0:
-        return FromBytes(platform::FormatText("%03d", buffer.GetSequence(row)));
+        return SequenceText(buffer, row);
     case 1:
         return FromBytes(platform::FormatText("  %.2d:%.2d:%.2d.%.2d", buffer.GetHour(row), buffer.GetMinute(row),
                                     buffer.GetSecond(row), buffer.GetHundredths(row)));

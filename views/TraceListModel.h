@@ -43,6 +43,9 @@ inline constexpr std::array<ListColumn, 13> kListColumns{{
 
 // The text of one cell. The message column shows the first line of a message of several lines.
 QString ListCellText(const trace::CTraceBuffer& buffer, int row, int column);
+// A record as the list's Seq # column shows it ("094"): how the program's other windows name a
+// record, so that the user finds its row by eye.
+QString SequenceText(const trace::CTraceBuffer& buffer, int record);
 
 // The texts the list answers for its own use (typing the start of a row's text finds the row),
 // which are not those it paints: the sequence number in plain decimal, the time stamp with a colon

@@ -189,7 +189,11 @@ TEST_F(AnalysisWindowsTest, ViewProblemsListsThePlantedProblemsAndDoubleClickSel
     ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
     const int record = frame->Problems()->Model().RecordOfRow(7);
     ASSERT_GE(record, 0);
-    EXPECT_EQ(Cell(problems, 7, 0).toInt(), record);
+    // Named as the trace list names it: its Seq # text, under the same heading.
+    EXPECT_EQ(problems.headerData(0, Qt::Horizontal).toString(),
+              trace->ListView()->Model().headerData(0, Qt::Horizontal).toString());
+    EXPECT_EQ(Cell(problems, 7, 0), Cell(trace->ListView()->Model(), record, 0));
+    EXPECT_NE(Cell(problems, 7, 0).toInt(), record);
     const QRect cell = table->visualRect(problems.index(7, 3));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());

@@ -3,6 +3,7 @@
 
 #include "views/CallsWindow.h"
 #include "views/ProblemsWindow.h"
+#include "views/TraceListModel.h"
 
 #include "tests/views/ViewsTestSupport.h"
 
@@ -126,6 +127,13 @@ TEST_F(AnalysisWindows, ChoosingACallDrawsItsLadderAndNamesItsRecords)
     const std::string picture = window.LadderPicture();
     EXPECT_NE(picture.find(">CONNECT ACKNOWLEDGE</text>"), std::string::npos);
     EXPECT_EQ(picture.find(">RR</text>"), std::string::npos);
+    // Each arrow names its record as the trace list's Seq # column does, not by its index.
+    for (const int record : expected) {
+        const QString seq = SequenceText(m_buffer, record);
+        EXPECT_EQ(seq, ListCellText(m_buffer, record, 0));
+        EXPECT_NE(seq.toInt(), record) << "the fixture tells a sequence number from an index";
+        EXPECT_NE(picture.find(">#" + seq.toStdString() + "</text>"), std::string::npos) << record;
+    }
 
     test::TempDir dir;
     const QString png = QString::fromStdString(dir.File("ladder.png").string());
@@ -153,6 +161,10 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
     EXPECT_EQ(Cell(model, 7, 2), "warning");
     EXPECT_TRUE(Cell(model, 7, 3).contains("again")) << Cell(model, 7, 3).toStdString();
     EXPECT_EQ(Cell(model, 10, 2), "error");
+    // The first column names each problem's record as the trace list's Seq # column does.
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Seq #");
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(Cell(model, row, 0), ListCellText(m_buffer, window.Model().RecordOfRow(row), 0)) << row;
 
     QSignalSpy chosen(&window, &ProblemsWindow::recordChosen);
     QTableView* table = window.Table();
