@@ -7,7 +7,8 @@
 //
 // The filter: an expression typed into the bar of a window over the 1 000 000 records until the
 // list has painted the rows that pass; the same proxy without a window; and the cost per row of
-// live rows through the proxy, beside the list model alone.
+// live rows through the proxy, beside the list model alone. The document's analysis of the log,
+// taken in the idle window's slices, and the first call=N once it is done.
 
 #include "bench/QuietAdapterUi.h"
 #include "connection/AdapterDocumentUi.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The list of the problems found in a trace, one row per problem: the record (as the trace list's
 // Seq # column shows it), time, severity and the sentence, over the analysis the trace's windows
-// share. Problems are only ever added, so each
-// time the analysis grew the model only inserts rows at the end.
+// share. Problems are only ever added, so each time the analysis grew the model only inserts rows
+// at the end.
 
 #include "views/SharedTraceAnalysis.h"
 

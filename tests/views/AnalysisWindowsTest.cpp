@@ -178,7 +178,7 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
 }
 
 // The calls and problems windows of one trace take each record once, into one analysis: either
-// window's refresh fills both.
+// window's refresh fills both, and so do the slices an idle trace window takes.
 TEST_F(AnalysisWindows, TheTwoWindowsShareOneAnalysis)
 {
     auto shared = std::make_shared<SharedTraceAnalysis>(kTerminals);
