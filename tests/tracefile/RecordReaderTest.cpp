@@ -85,6 +85,17 @@ Bytes WithLength(Bytes record, std::uint32_t total)
 
 const Bytes kRr{0x02, 0x81, 0x01, 0x01};
 
+// A log of count RR frames numbered from 0.
+Bytes LogOfRrFrames(int count)
+{
+    Bytes log = test::LogFile({});
+    for (int i = 0; i < count; ++i) {
+        const Bytes record = test::FrameRecord(static_cast<std::uint16_t>(i), kRr);
+        log.insert(log.end(), record.begin(), record.end());
+    }
+    return log;
+}
+
 TEST(RecordReader, AcceptsEveryKindAndIgnoresAShortTail)
 {
     Bytes file = test::LogFile({test::AsciiRecord("OK"), test::TextRecord(kRecordHex, Bytes(17, 0xEE)),
@@ -227,11 +238,7 @@ TEST(RecordReader, HeaderTextLeavesOutItsLineFeed)
 // from a pipe, which gives its bytes in pieces and can be read only once.
 TEST(RecordReader, WholeLogBytesComeFromAFileOrAPipeAsTheyAre)
 {
-    Bytes log = test::LogFile({});
-    for (int i = 0; i < 40000; ++i) {
-        const Bytes record = test::FrameRecord(static_cast<std::uint16_t>(i), kRr);
-        log.insert(log.end(), record.begin(), record.end());
-    }
+    const Bytes log = LogOfRrFrames(40000);
     auto file = MemoryFile(log);
     ASSERT_EQ(::lseek(::fileno(file.get()), 10, SEEK_SET), 10);
     TraceLogBytes fromFile;
@@ -275,11 +282,7 @@ TEST(RecordReader, WholeLogBytesComeFromAFileOrAPipeAsTheyAre)
 // bytes as they were read (a mapping would end the process at the first missing page).
 TEST(RecordReader, ACopiedLogOutlivesItsFileBeingCutShort)
 {
-    Bytes log = test::LogFile({});
-    for (int i = 0; i < 5000; ++i) {
-        const Bytes record = test::FrameRecord(static_cast<std::uint16_t>(i), kRr);
-        log.insert(log.end(), record.begin(), record.end());
-    }
+    const Bytes log = LogOfRrFrames(5000);
     auto file = MemoryFile(log);
     TraceLogBytes copy;
     ASSERT_TRUE(copy.ReadAll(::fileno(file.get()), LogAccess::Copy));
