@@ -296,6 +296,13 @@ void TrafficScenario::Layer3Ready(unsigned k)
 
 // ---- Data link ------------------------------------------------------------------------------
 
+void TrafficScenario::SendCallProceeding(unsigned k)
+{
+    SendI(k, Side::Nt,
+          CallMessage(k, Side::Nt, MessageType::CallProceeding)
+              .Add(kIeChannelIdentification, ChannelIdentification(true, m_terminals[k].call->bChannel)));
+}
+
 void TrafficScenario::SendI(unsigned k, Side sender, const Q931Message& message)
 {
     DataLink& link = m_terminals[k].link;
@@ -483,11 +490,7 @@ void TrafficScenario::Outgoing(unsigned k, Outcome outcome)
     Log(Prefix(k) + platform::FormatText("outgoing call CR %u to %s", static_cast<unsigned>(call.callReference),
                                          call.remote.c_str()));
 
-    auto proceeding = [this, k] {
-        SendI(k, Side::Nt,
-              CallMessage(k, Side::Nt, MessageType::CallProceeding)
-                  .Add(kIeChannelIdentification, ChannelIdentification(true, m_terminals[k].call->bChannel)));
-    };
+    auto proceeding = [this, k] { SendCallProceeding(k); };
     auto busy = [this, k] {
         SendI(k, Side::Nt,
               CallMessage(k, Side::Nt, MessageType::Disconnect)

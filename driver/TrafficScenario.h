@@ -157,6 +157,8 @@ private:
 
     void SendI(unsigned k, Side sender, const Q931Message& message);
     void SendAck(unsigned k, Side sender);
+    // The network's CALL PROCEEDING for terminal k's outgoing call, naming the call's B channel.
+    void SendCallProceeding(unsigned k);
 
     void ScheduleCall(unsigned k, bool first);
     void StartCall(unsigned k);

@@ -63,11 +63,7 @@ void TrafficScenario::BusyCallee(unsigned k)
     SendI(k, Side::Te, OutgoingSetup(k, BearerCapabilitySpeech()));
     Log(Prefix(k) + platform::FormatText("outgoing call CR %u to %s", unsigned{m_terminals[k].call->callReference},
                                          kBusyCallee));
-    auto proceeding = [this, k] {
-        SendI(k, Side::Nt,
-              CallMessage(k, Side::Nt, MessageType::CallProceeding)
-                  .Add(kIeChannelIdentification, ChannelIdentification(true, m_terminals[k].call->bChannel)));
-    };
+    auto proceeding = [this, k] { SendCallProceeding(k); };
     auto busy = [this, k] {
         SendI(k, Side::Nt,
               CallMessage(k, Side::Nt, MessageType::Disconnect)
@@ -226,11 +222,7 @@ void TrafficScenario::ClearedAnsweredCall(unsigned k)
     SendI(k, Side::Te, OutgoingSetup(k, BearerCapabilitySpeech()));
     Log(Prefix(k) + platform::FormatText("outgoing call CR %u to %s", unsigned{m_terminals[k].call->callReference},
                                          kAnsweredCallee));
-    auto proceeding = [this, k] {
-        SendI(k, Side::Nt,
-              CallMessage(k, Side::Nt, MessageType::CallProceeding)
-                  .Add(kIeChannelIdentification, ChannelIdentification(true, m_terminals[k].call->bChannel)));
-    };
+    auto proceeding = [this, k] { SendCallProceeding(k); };
     auto ringing = [this, k] {
         SendI(k, Side::Nt, CallMessage(k, Side::Nt, MessageType::Alerting).Add(kIeSignal, {kSignalRingBackOn}));
     };
