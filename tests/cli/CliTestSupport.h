@@ -2,6 +2,7 @@
 // Runs tovik in-process with its standard output and error captured.
 
 #include "cli/Commands.h"
+#include "tests/support/StreamContents.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -18,16 +19,7 @@ struct RunResult {
     std::string err;
 };
 
-inline std::string StreamContents(std::FILE* file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    return text;
-}
+using test::StreamContents;
 
 // args without the program name.
 inline RunResult RunCli(const std::vector<std::string_view>& args)

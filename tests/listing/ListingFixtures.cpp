@@ -2,6 +2,7 @@
 
 #include "tests/support/Golden.h"
 
+#include "tests/support/StreamContents.h"
 #include "tests/support/TempDir.h"
 #include "listing/ListingFiles.h"
 #include "listing/ListingSink.h"
@@ -23,17 +24,6 @@ FilePtr MemoryFile(const Bytes& bytes)
     std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     std::rewind(file.get());
     return file;
-}
-
-std::string Contents(std::FILE* file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    return text;
 }
 
 std::string AfterLines(const std::string& text, int lines)
@@ -61,7 +51,7 @@ ListingRun RunTextListing(const Bytes& log)
         listing::ListingSink sink(output.get(), listing::LineEnding::LineFeed, listing::SinkMode::Batched);
         run.succeeded = listing::WriteTextListing(input.get(), sink) && sink.Flush();
     }
-    run.text = Contents(output.get());
+    run.text = StreamContents(output.get());
     return run;
 }
 
@@ -76,7 +66,7 @@ ListingRun RunExtendedListing(const Bytes& log)
         run.extended = listing::WriteExtendedListing(input.get(), sink);
         run.succeeded = sink.Flush();
     }
-    run.text = Contents(output.get());
+    run.text = StreamContents(output.get());
     return run;
 }
 

@@ -1,4 +1,5 @@
 #include "listing/ListingSink.h"
+#include "tests/support/StreamContents.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string Contents(std::FILE* file)
-{
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, n);
-    return text;
-}
 
 // A large text in lines, so that a batched sink hands it over in several pieces.
 std::string ManyLines()
@@ -60,7 +51,7 @@ TEST(ListingSink, KeepsTheOrderOfTheStreamAroundItInEveryMode)
         for (char c : lines)
             expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
         expected += "after\n";
-        EXPECT_EQ(Contents(file.get()), expected);
+        EXPECT_EQ(test::StreamContents(file.get()), expected);
     }
 
     char* memory = nullptr;
