@@ -200,6 +200,7 @@ void CMainFrame::RefreshStates()
     if (views::MdiChildFrame* frame = CurrentFrame())
         menuId = frame->ResourceId();
     ShowMenu(menuId);
+    ShowCurrentTraceStatus();
     m_commands->RefreshStates();
     const CommandRoute route = m_commands->Route();
     for (const auto& [id, pane] : m_indicatorPanes) {
@@ -233,9 +234,24 @@ QList<QMenu*> CMainFrame::MenuBarPopups() const
     return popups;
 }
 
-void CMainFrame::SetTraceStatusText(std::string_view text)
+void CMainFrame::SetTraceStatusText(const Document& document, std::string_view text)
 {
-    m_traceStatusPane->setText(Latin1(text));
+    if (text.empty())
+        m_traceStatusTexts.erase(&document);
+    else
+        m_traceStatusTexts[&document] = Latin1(text);
+    ShowCurrentTraceStatus();
+}
+
+void CMainFrame::ShowCurrentTraceStatus()
+{
+    Frame* frame = CurrentFrame();
+    const Document* document = frame ? frame->GetActiveDocument() : nullptr;
+    const auto known = m_traceStatusTexts.find(document);
+    const QString text = known != m_traceStatusTexts.end() ? known->second : QString();
+    if (text == m_traceStatusPane->text())
+        return;
+    m_traceStatusPane->setText(text);
     m_traceStatusPane->repaint();
 }
 

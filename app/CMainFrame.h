@@ -27,6 +27,7 @@ class QToolBar;
 
 namespace tovik::docview {
 class DocTemplate;
+class Document;
 class Frame;
 }
 namespace tovik::views {
@@ -60,8 +61,9 @@ public:
     void ScheduleStateRefresh();
     void RefreshStates();
 
-    // Status bar pane 1, repainted at once.
-    void SetTraceStatusText(std::string_view text);
+    // Status bar pane 1: each document's trace text (empty: none), that of the current window's
+    // document shown, repainted at once.
+    void SetTraceStatusText(const docview::Document& document, std::string_view text);
     QString TraceStatusText() const;
     // Status bar pane 0.
     QString MessageText() const;
@@ -98,6 +100,7 @@ private:
     bool CreateStatusBar();
     void ShowMenu(unsigned menuId);
     void ShowMessagePane(const QString& text);
+    void ShowCurrentTraceStatus();
     void OnWindowNew();
     void ArrangeIcons();
 
@@ -114,6 +117,7 @@ private:
     QToolBar* m_wndToolBar = nullptr;
     QLabel* m_messagePane = nullptr;
     QLabel* m_traceStatusPane = nullptr;
+    std::map<const docview::Document*, QString> m_traceStatusTexts;
     std::vector<std::pair<docview::CommandId, QLabel*>> m_indicatorPanes;
 };
 

@@ -5,6 +5,7 @@
 #include "app/CSelectAdapterDlg.h"
 #include "app/CStatusFrame.h"
 #include "app/InformationDialog.h"
+#include "connection/CTovikMonDoc.h"
 
 namespace tovik::app {
 
@@ -31,16 +32,18 @@ void QtAdapterUi::ShowInformation(std::string_view caption, const connection::Co
     ShowInformationDialog(&m_mainFrame, caption, configuration);
 }
 
-void QtAdapterUi::SetTraceStatusText(std::string_view text)
+void QtAdapterUi::SetTraceStatusText(const connection::CTovikMonDoc& document, std::string_view text)
 {
-    m_mainFrame.SetTraceStatusText(text);
+    m_mainFrame.SetTraceStatusText(document, text);
 }
 
-void QtAdapterUi::SetAdapterDocOpen(bool open)
+void QtAdapterUi::SetAdapterDocOpen(const connection::CTovikMonDoc& document, bool open)
 {
-    m_mainFrame.m_bAdapterDocOpen = open ? 1 : 0;
+    // The flag stays set while any adapter document is open.
+    m_openDocuments += open ? 1 : -1;
+    m_mainFrame.m_bAdapterDocOpen = m_openDocuments > 0 ? 1 : 0;
     if (!open)
-        m_mainFrame.SetTraceStatusText({});
+        m_mainFrame.SetTraceStatusText(document, {});
     // A document came or went: commands that depend on it change state.
     m_mainFrame.ScheduleStateRefresh();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the adapter document asks of the windows, done with the program's dialogs and main frame.
-// Leaving the adapter document's flag clears the trace text of the status bar: the trace it named
-// has gone with its document.
+// Each document's trace text is its own: a document that goes takes only its text from the status
+// bar, and the main frame's adapter-document flag stays set while another one is open.
 
 #include "app/QtDocumentUi.h"
 
@@ -20,12 +20,13 @@ public:
     connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc& document,
                                                          std::string_view title) override;
     void ShowInformation(std::string_view caption, const connection::ConfigurationTexts& configuration) override;
-    void SetTraceStatusText(std::string_view text) override;
-    void SetAdapterDocOpen(bool open) override;
+    void SetTraceStatusText(const connection::CTovikMonDoc& document, std::string_view text) override;
+    void SetAdapterDocOpen(const connection::CTovikMonDoc& document, bool open) override;
     void SetAdapterInUse(int index, bool inUse) override;
 
 private:
     std::array<int, 8>& m_inUse;
+    int m_openDocuments = 0;
 };
 
 }  // namespace tovik::app

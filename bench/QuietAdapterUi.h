@@ -26,8 +26,8 @@ public:
         return nullptr;
     }
     void ShowInformation(std::string_view, const connection::ConfigurationTexts&) override {}
-    void SetTraceStatusText(std::string_view) override {}
-    void SetAdapterDocOpen(bool) override {}
+    void SetTraceStatusText(const connection::CTovikMonDoc&, std::string_view) override {}
+    void SetAdapterDocOpen(const connection::CTovikMonDoc&, bool) override {}
     void SetAdapterInUse(int, bool) override {}
 };
 

@@ -101,7 +101,7 @@ std::optional<connection::SaveFileChoice> CliAdapterUi::AskSaveFile(const connec
     return m_save;
 }
 
-void CliAdapterUi::SetTraceStatusText(std::string_view text)
+void CliAdapterUi::SetTraceStatusText(const connection::CTovikMonDoc&, std::string_view text)
 {
     std::fprintf(m_io.err, "%.*s\n", static_cast<int>(text.size()), text.data());
 }

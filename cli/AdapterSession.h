@@ -33,8 +33,8 @@ public:
         return nullptr;
     }
     void ShowInformation(std::string_view, const connection::ConfigurationTexts&) override {}
-    void SetTraceStatusText(std::string_view text) override;
-    void SetAdapterDocOpen(bool) override {}
+    void SetTraceStatusText(const connection::CTovikMonDoc& document, std::string_view text) override;
+    void SetAdapterDocOpen(const connection::CTovikMonDoc&, bool) override {}
     void SetAdapterInUse(int, bool) override {}
 
 private:

@@ -42,11 +42,12 @@ public:
     virtual CardStatusWindow* CreateCardStatusWindow(CTovikMonDoc& document, std::string_view title) = 0;
     // The modal information sheet with the configuration and product pages.
     virtual void ShowInformation(std::string_view caption, const ConfigurationTexts& configuration) = 0;
-    // The main frame's status bar text of the trace.
-    virtual void SetTraceStatusText(std::string_view text) = 0;
+    // The status bar text of document's trace, shown while a window of document is the current one.
+    virtual void SetTraceStatusText(const CTovikMonDoc& document, std::string_view text) = 0;
 
-    // The main frame's m_bAdapterDocOpen, and the application's m_bAdapterInUse of an index.
-    virtual void SetAdapterDocOpen(bool open) = 0;
+    // The main frame's m_bAdapterDocOpen as document comes (open) or goes; a document that goes
+    // takes its trace text with it. Also the application's m_bAdapterInUse of an index.
+    virtual void SetAdapterDocOpen(const CTovikMonDoc& document, bool open) = 0;
     virtual void SetAdapterInUse(int index, bool inUse) = 0;
 };
 

@@ -48,7 +48,7 @@ CTovikMonDoc::CTovikMonDoc(AdapterDocumentUi& ui)
       m_strTermMgmt(kNotConfiguredText)
 {
     RegisterCommands();
-    m_ui.SetAdapterDocOpen(true);
+    m_ui.SetAdapterDocOpen(*this, true);
 }
 
 CTovikMonDoc::~CTovikMonDoc()
@@ -62,7 +62,7 @@ CTovikMonDoc::~CTovikMonDoc()
     m_pTraceView = nullptr;
     if (m_bRegistered)
         TavUnregister(m_hDevice, m_nRegistration);
-    m_ui.SetAdapterDocOpen(false);
+    m_ui.SetAdapterDocOpen(*this, false);
 }
 
 void CTovikMonDoc::RegisterCommands()

@@ -66,7 +66,8 @@ struct RequestTexts;
 
 class CTovikMonDoc : public TraceDocument {
 public:
-    // Sets the main frame's m_bAdapterDocOpen; the destructor clears it.
+    // Tells the windows it is open (the main frame's m_bAdapterDocOpen); the destructor that it has
+    // gone.
     explicit CTovikMonDoc(AdapterDocumentUi& ui);
     ~CTovikMonDoc() override;
 

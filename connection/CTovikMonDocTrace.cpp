@@ -71,7 +71,7 @@ void CTovikMonDoc::OnTraceCommand(TraceKind kind)
     }
     // A capture path the reader cannot take has been reported by the reader itself.
     if (m_pTraceBuffer->StartReader())
-        m_ui.SetTraceStatusText(std::string(kTraceStatusPrefix) + m_pTraceBuffer->GetCaptureFilePath());
+        m_ui.SetTraceStatusText(*this, std::string(kTraceStatusPrefix) + m_pTraceBuffer->GetCaptureFilePath());
 }
 
 int CTovikMonDoc::OnTraceRecord(const trace::TraceReaderParams& params)

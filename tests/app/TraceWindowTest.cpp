@@ -4,10 +4,12 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "app/CSelectAdapterDlg.h"
 #include "app/QtText.h"
 #include "connection/ConnectionTexts.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/CommandIds.h"
+#include "platform/Timeouts.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
@@ -31,6 +33,9 @@ using namespace docview;
 
 class TraceWindowTest : public AppFixture {
 protected:
+    TraceWindowTest() = default;
+    explicit TraceWindowTest(driver::DriverConfig config) : AppFixture(std::move(config)) {}
+
     views::CTraceChildFrame* TraceFrame() { return dynamic_cast<views::CTraceChildFrame*>(Main().CurrentFrame()); }
 
     // Open Adapter, then D Channel Trace with its question answered No; the list holds rows.
@@ -147,6 +152,94 @@ TEST_F(TraceWindowTest, TheTraceTextOfTheStatusBarGoesWithItsAdapterDocument)
     ASSERT_NE(TraceFrame(), nullptr);
     EXPECT_EQ(Main().CurrentMenuId(), 134u);
     EXPECT_EQ(Main().TraceStatusText(), "");
+}
+
+// Two adapters, each traced in a document of its own.
+class TwoAdapterTraceTest : public TraceWindowTest {
+protected:
+    TwoAdapterTraceTest() : TraceWindowTest(ConfigWithAdapters({"Card0", "Card1"})) {}
+
+    // File > Open Adapter with the adapter of row chosen, then D Channel Trace; the document once
+    // its trace window shows a record, or null.
+    connection::CTovikMonDoc* TraceAdapter(int row)
+    {
+        answerer.dialogs = {[row](QDialog& dialog) {
+            auto* select = qobject_cast<app::CSelectAdapterDlg*>(&dialog);
+            ASSERT_NE(select, nullptr);
+            select->List()->setCurrentRow(row);
+            dialog.accept();
+        }};
+        connection::CTovikMonDoc* document = OpenAdapterFromMenu();
+        views::CTraceChildFrame* frame = TraceFrame();
+        if (!document || !frame)
+            return nullptr;
+        EXPECT_EQ(Main().TraceStatusText(), "") << "the document traces nothing yet";
+        answerer.buttons = {QMessageBox::No};
+        ChooseMenuItem("&Trace", kCmdDChannelTrace);
+        if (!WaitFor([&] { return frame->ListView()->Model().rowCount() > 0; }))
+            return nullptr;
+        return document;
+    }
+};
+
+// The status bar names the capture file of the current window's document (a log window's: none),
+// and closing the other document leaves that text alone.
+TEST_F(TwoAdapterTraceTest, EachAdapterDocumentHasItsOwnTraceText)
+{
+    auto traceText = [](const connection::CTovikMonDoc& document) {
+        return app::Latin1(std::string(connection::kTraceStatusPrefix) + document.GetCaptureFilePath());
+    };
+    auto activate = [this](QMdiSubWindow* frame) {
+        Main().MdiArea()->setActiveSubWindow(frame);
+        ProcessEvents();
+    };
+    connection::CTovikMonDoc* first = TraceAdapter(0);
+    ASSERT_NE(first, nullptr);
+    views::CTraceChildFrame* firstFrame = TraceFrame();
+    EXPECT_EQ(Main().TraceStatusText(), traceText(*first));
+
+    const char* source = std::getenv("TOVIK_SOURCE_DIR");
+    App().OpenLogFile(QString::fromLocal8Bit(source ? source : ".") + QStringLiteral("/res/troubled-trace.log"));
+    ProcessEvents();
+    views::CTraceChildFrame* logFrame = TraceFrame();
+    ASSERT_NE(logFrame, firstFrame);
+    EXPECT_EQ(Main().TraceStatusText(), "");
+
+    // The second document: Ctrl+N's first kind, then the other adapter opened in its window.
+    answerer.dialogs = {[](QDialog& dialog) {
+        dialog.findChild<QListWidget*>()->setCurrentRow(0);
+        dialog.accept();
+    }};
+    QApplication::setActiveWindow(&Main());
+    QTest::keyClick(&Main(), Qt::Key_N, Qt::ControlModifier);
+    ProcessEvents();
+    connection::CTovikMonDoc* second = TraceAdapter(1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    views::CTraceChildFrame* secondFrame = TraceFrame();
+    ASSERT_NE(traceText(*second), traceText(*first));
+    EXPECT_EQ(Main().TraceStatusText(), traceText(*second));
+    activate(firstFrame);
+    EXPECT_EQ(Main().TraceStatusText(), traceText(*first));
+
+    answerer.buttons = {QMessageBox::No};  // do not save the second trace
+    secondFrame->close();
+    ASSERT_TRUE(WaitFor([&] { return App().Templates()[0]->GetDocuments().size() == 1; }));
+    EXPECT_EQ(Main().CurrentFrame(), firstFrame);
+    EXPECT_EQ(Main().TraceStatusText(), traceText(*first));
+    EXPECT_EQ(Main().m_bAdapterDocOpen, 1) << "the first adapter document is still open";
+    activate(logFrame);
+    EXPECT_EQ(Main().TraceStatusText(), "");
+    activate(firstFrame);
+    EXPECT_EQ(Main().TraceStatusText(), traceText(*first));
+
+    // Two connections share the program's request events, so a monitor thread may have taken the
+    // other's acknowledge and the closing requests of the document left go unanswered: they wait
+    // a shorter time here.
+    platform::ScopedTimeoutScale shorter(0.1);
+    answerer.buttons = {QMessageBox::No};
+    firstFrame->close();
+    EXPECT_TRUE(WaitFor([&] { return App().Templates()[0]->GetDocuments().empty(); }));
 }
 
 TEST_F(TraceWindowTest, ClosingTheMainWindowRunsTheClosingSequenceOnceFromTheCloseEvent)

@@ -56,8 +56,11 @@ public:
     connection::CardStatusWindow* CreateCardStatusWindow(connection::CTovikMonDoc& document,
                                                          std::string_view title) override;
     void ShowInformation(std::string_view caption, const connection::ConfigurationTexts& configuration) override;
-    void SetTraceStatusText(std::string_view text) override { statusTexts.emplace_back(text); }
-    void SetAdapterDocOpen(bool open) override { adapterDocOpen = open; }
+    void SetTraceStatusText(const connection::CTovikMonDoc&, std::string_view text) override
+    {
+        statusTexts.emplace_back(text);
+    }
+    void SetAdapterDocOpen(const connection::CTovikMonDoc&, bool open) override { adapterDocOpen = open; }
     void SetAdapterInUse(int index, bool inUse) override { inUseChanges.emplace_back(index, inUse); }
     void RunLongWork(std::string_view label, const connection::LongWork& work) override { longWork.Run(label, work); }
 
