@@ -141,7 +141,8 @@ void ModalAnswerer::Poll()
     }
 }
 
-AppFixture::AppFixture(driver::DriverConfig config, const std::string& registry)
+AppFixture::AppFixture(driver::DriverConfig config, const std::string& registry,
+                       const std::filesystem::path& captureDirectory)
 {
     platform::LoadRegistryText(registry, "test registry");
     platform::ErrorCode error = 0;
@@ -150,7 +151,8 @@ AppFixture::AppFixture(driver::DriverConfig config, const std::string& registry)
     if (m_driver.driver)
         m_driver.driver->Tap().SetRecording(true);
     m_app = std::make_unique<app::CTovikMonApp>(
-        app::CTovikMonApp::Options{UniqueInstanceName("app"), captureDir.Path()});
+        app::CTovikMonApp::Options{UniqueInstanceName("app"),
+                                   captureDirectory.empty() ? captureDir.Path() : captureDirectory});
     EXPECT_TRUE(m_app->InitInstance());
     ProcessEvents();
 }

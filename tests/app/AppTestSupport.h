@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,9 +72,10 @@ std::vector<std::string> TraceRows(views::MdiChildFrame* frame);
 class AppFixture : public ::testing::Test {
 protected:
     // The simulated adapter with the calls scenario, on a registry with two terminals, unless the
-    // test gives its own.
+    // test gives its own; capture files in captureDir unless the test names another folder.
     explicit AppFixture(driver::DriverConfig config = FastConfig(driver::ScenarioKind::Calls),
-                        const std::string& registry = RegistryWithLine(TwoTerminalValues()));
+                        const std::string& registry = RegistryWithLine(TwoTerminalValues()),
+                        const std::filesystem::path& captureDirectory = {});
     ~AppFixture() override;
 
     app::CTovikMonApp& App() { return *m_app; }

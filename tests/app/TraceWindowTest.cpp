@@ -34,7 +34,10 @@ using namespace docview;
 class TraceWindowTest : public AppFixture {
 protected:
     TraceWindowTest() = default;
-    explicit TraceWindowTest(driver::DriverConfig config) : AppFixture(std::move(config)) {}
+    explicit TraceWindowTest(driver::DriverConfig config, const std::filesystem::path& captureDirectory = {})
+        : AppFixture(std::move(config), RegistryWithLine(TwoTerminalValues()), captureDirectory)
+    {
+    }
 
     views::CTraceChildFrame* TraceFrame() { return dynamic_cast<views::CTraceChildFrame*>(Main().CurrentFrame()); }
 
@@ -53,7 +56,21 @@ protected:
     }
 };
 
-TEST_F(TraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
+// The window the README shows: the status bar names a capture file where the program started by
+// scripts/run.sh puts it, in run/ of the build tree, not one in a temporary folder.
+class ReadmeTraceWindowTest : public TraceWindowTest {
+protected:
+    ReadmeTraceWindowTest() : TraceWindowTest(FastConfig(driver::ScenarioKind::Calls), RunFolder()) {}
+
+    static std::filesystem::path RunFolder()
+    {
+        const std::filesystem::path folder = std::filesystem::path(TOVIK_BUILD_DIR) / "run";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+};
+
+TEST_F(ReadmeTraceWindowTest, OpenAdapterAndDChannelTraceShowALiveDecodedTrace)
 {
     Main().resize(1000, 700);
     connection::CTovikMonDoc* document = StartLiveTrace(5);

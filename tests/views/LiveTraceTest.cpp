@@ -82,20 +82,18 @@ TEST_F(LiveTrace, FillsTheListAndFollowsTheNewestRow)
     EXPECT_EQ(Rows(List()), buffer.GetRecordCount());
     EXPECT_EQ(List().Model().data(List().Model().index(0, 0)).toString(), "001");
 
-    // The window as it looks, for the README.
+    // A SETUP selected: its decode tree and its dump.
     int setup = -1;
     for (int row = Rows(List()) - 1; row >= 0 && setup < 0; --row)
         if (buffer.GetMessage(row) == "SETUP")
             setup = row;
     ASSERT_GE(setup, 0);
     List().selectRow(setup);
-    List().setFocus();
     views::CTovikMonTreeView& tree = *frame->TreeView();
     tree.expandAll();
     ProcessEvents();
     EXPECT_EQ(tree.topLevelItem(1)->child(7)->text(0), "Message: SETUP");
     EXPECT_FALSE(frame->HexView()->DumpText().empty());
-    SaveScreenshot(windows.Windows().Area(), "trace-window.png");
 }
 
 TEST_F(LiveTrace, ClosingTheReadersWindowLeavesTheRecordsToAnotherWindow)
