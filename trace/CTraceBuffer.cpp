@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
-#include <span>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tovik::trace {
 namespace {
@@ -21,6 +24,18 @@ constexpr std::size_t kArenaBytesPerFileByte = 2;
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// The size of a plain file from its current position; none for anything else.
+std::optional<std::uint64_t> PlainFileSize(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || position > info.st_size)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size - position);
+}
 
 }  // namespace
 
@@ -60,34 +75,37 @@ LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::Pr
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return LoadResult::Failed;
-    // The whole file in one read, checked and loaded from memory. A copy, not a mapping: another
-    // process cutting the file short must not bring the program down.
-    tracefile::TraceLogBytes bytes;
+    const int fd = ::fileno(file.get());
+    // Read, not mapped: another process cutting the file short must not bring the program down.
+    // A plain file is read in blocks as the records are loaded; anything else (a pipe) is read
+    // whole first, so that progress knows its size.
+    const std::optional<std::uint64_t> size = PlainFileSize(fd);
+    tracefile::TraceLogBytes whole;
+    std::optional<tracefile::TraceLogReader> reader;
     try {
-        if (!bytes.ReadAll(::fileno(file.get()), tracefile::LogAccess::Copy))
-            return LoadResult::Failed;
+        if (size) {
+            reader.emplace(tracefile::LogBlocks{.fd = fd}, tracefile::ReaderKind::LogLoader);
+        } else {
+            if (!whole.ReadAll(fd, tracefile::LogAccess::Copy))
+                return LoadResult::Failed;
+            reader.emplace(whole.Bytes(), tracefile::ReaderKind::LogLoader);
+        }
     } catch (const std::bad_alloc&) {
         platform::ShowMessage(tracefile::kMallocFailedText);
         return LoadResult::Failed;
     }
-    file.reset();
-    const std::span<const std::uint8_t> log = bytes.Bytes();
-    tracefile::TraceLogReader reader(log, tracefile::ReaderKind::LogLoader);
-    if (!reader.ReadFileHeader())
+    const std::uint64_t logSize = size ? *size : whole.Bytes().size();
+    if (!reader->ReadFileHeader())
         return LoadResult::Failed;
     // Room for the file's records at once (addresses only: what is not written is not resident).
-    m_arena.Reserve(m_arena.Size() + log.size() * kArenaBytesPerFileByte);
-    m_offsets.reserve(m_offsets.size() + log.size() / tracefile::kMinRecordLength + 1);
-    tracefile::ReadProgress read(log.size(), progress);
-    std::uint64_t position = 0;
+    m_arena.Reserve(m_arena.Size() + logSize * kArenaBytesPerFileByte);
+    m_offsets.reserve(m_offsets.size() + logSize / tracefile::kMinRecordLength + 1);
+    tracefile::ReadProgress read(logSize, progress);
     for (;;) {
-        if (!read.GoOn(position))
+        if (!read.GoOn(reader->Position()))
             return LoadResult::Cancelled;
-        switch (reader.ReadRecord()) {
-        case tracefile::TraceLogReader::Next::Record:
-            AppendRecord(reader.Current());
-            position = static_cast<std::uint64_t>(reader.Current().Bytes() - log.data()) + reader.Current().TotalLength();
-            break;
+        switch (reader->ReadRecord()) {
+        case tracefile::TraceLogReader::Next::Record: AppendRecord(reader->Current()); break;
         case tracefile::TraceLogReader::Next::End: return LoadResult::Loaded;
         case tracefile::TraceLogReader::Next::Failed: return LoadResult::Failed;
         }

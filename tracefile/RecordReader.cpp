@@ -239,10 +239,21 @@ TraceLogReader::TraceLogReader(std::span<const std::uint8_t> bytes, ReaderKind k
 {
 }
 
+TraceLogReader::TraceLogReader(LogBlocks file, ReaderKind kind)
+    : m_blocks(std::make_unique<LogBlockReader>(file.fd, file.blockSize, kMaxRecordLength)), m_kind(kind)
+{
+}
+
 bool TraceLogReader::ReadFileHeader()
 {
     if (m_file != nullptr) {
         m_fileHeaderSize = ReadUpTo(m_file, m_fileHeader, kFileHeaderSize);
+    } else if (m_blocks != nullptr) {
+        m_fileHeaderSize = std::min(m_blocks->Fill(kFileHeaderSize), kFileHeaderSize);
+        if (m_blocks->Failed())
+            return false;
+        std::memcpy(m_fileHeader, m_blocks->Data(), m_fileHeaderSize);
+        m_blocks->Consume(m_fileHeaderSize);
     } else {
         m_fileHeaderSize = std::min(m_memory.size(), kFileHeaderSize);
         std::memcpy(m_fileHeader, m_memory.data(), m_fileHeaderSize);
@@ -266,7 +277,9 @@ std::string_view TraceLogReader::HeaderText() const
 TraceLogReader::Next TraceLogReader::ReadRecord()
 {
     m_currentLength = 0;
-    return m_file != nullptr ? ReadRecordFromFile() : ReadRecordFromMemory();
+    if (m_file != nullptr)
+        return ReadRecordFromFile();
+    return m_blocks != nullptr ? ReadRecordFromBlocks() : ReadRecordFromMemory();
 }
 
 TraceLogReader::Next TraceLogReader::ReadRecordFromMemory()
@@ -279,6 +292,31 @@ TraceLogReader::Next TraceLogReader::ReadRecordFromMemory()
     if (const RecordRule rule = RuleAt(record, left, total); rule != RecordRule::Passed)
         return Fail(rule);
     m_memoryPosition += total;
+    m_current = record;
+    m_currentLength = total;
+    m_lastRule = RecordRule::Passed;
+    return Next::Record;
+}
+
+TraceLogReader::Next TraceLogReader::ReadRecordFromBlocks()
+{
+    // The rules of ReadRecordFromMemory, on the bytes the file has given so far: as many as the
+    // record needs, unless the file ends first.
+    std::size_t left = m_blocks->Fill(kCommonHeaderSize);
+    if (m_blocks->Failed())
+        return Next::Failed;
+    if (left < kCommonHeaderSize)
+        return Next::End;
+    if (HeaderRule(m_blocks->Data()) == RecordRule::Passed) {
+        left = m_blocks->Fill(ReadLe32(m_blocks->Data() + kOffTotalLength));
+        if (m_blocks->Failed())
+            return Next::Failed;
+    }
+    const std::uint8_t* record = m_blocks->Data();
+    std::uint32_t total = 0;
+    if (const RecordRule rule = RuleAt(record, left, total); rule != RecordRule::Passed)
+        return Fail(rule);
+    m_blocks->Consume(total);
     m_current = record;
     m_currentLength = total;
     m_lastRule = RecordRule::Passed;

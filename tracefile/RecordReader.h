@@ -5,6 +5,7 @@
 // message of the kind of reader it is: the log loader, the text export's or the extended export's.
 // The capture reader, which retries instead of failing, uses the same checks one by one.
 
+#include "tracefile/LogBlockReader.h"
 #include "tracefile/TraceFormat.h"
 
 #include <cstdint>
@@ -99,6 +100,14 @@ struct CheckedTraceLog {
 // whole or not started. False after the broken rule was shown as that reader shows it.
 bool CheckTraceLog(std::span<const std::uint8_t> bytes, ReaderKind kind, CheckedTraceLog& log);
 
+// A file read front to back in blocks of blockSize bytes: the fd, which is not owned, from its
+// current position, which must be its start.
+struct LogBlocks {
+    static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+    int fd = -1;
+    std::size_t blockSize = kDefaultBlockSize;
+};
+
 class TraceLogReader {
 public:
     enum class Next { Record, End, Failed };
@@ -108,6 +117,10 @@ public:
     // The same rules over a whole log in memory, which must outlive the reader; Current() is then
     // the record where it lies in bytes, and no record buffer is needed.
     TraceLogReader(std::span<const std::uint8_t> bytes, ReaderKind kind);
+    // The same rules over a file read in blocks through one buffer (no copy of the whole file);
+    // Current() lies in that buffer until the next call. Throws std::bad_alloc when the buffer
+    // cannot be had.
+    TraceLogReader(LogBlocks file, ReaderKind kind);
 
     // A silent reader leaves reporting to its caller (RuleMessage of LastRule()).
     void SetReporting(bool report) { m_report = report; }
@@ -125,15 +138,22 @@ public:
     Next ReadRecord();
     RecordView Current() const { return RecordView(m_current, m_currentLength); }
     RecordRule LastRule() const { return m_lastRule; }
+    // Read in blocks: a read of the file failed (errno tells why). The reader then failed without
+    // a message.
+    bool ReadFailed() const { return m_blocks != nullptr && m_blocks->Failed(); }
+    // Over memory or blocks: how many bytes of the log lie before the next record.
+    std::uint64_t Position() const { return m_blocks != nullptr ? m_blocks->Position() : m_memoryPosition; }
 
 private:
     Next Fail(RecordRule rule);
     Next ReadRecordFromFile();
     Next ReadRecordFromMemory();
+    Next ReadRecordFromBlocks();
 
     std::FILE* m_file = nullptr;
     std::span<const std::uint8_t> m_memory;  // the log, when it is read from memory
     std::size_t m_memoryPosition = 0;
+    std::unique_ptr<LogBlockReader> m_blocks;  // the file, when it is read in blocks
     ReaderKind m_kind;
     std::unique_ptr<std::uint8_t[]> m_buffer;
     const std::uint8_t* m_current = nullptr;

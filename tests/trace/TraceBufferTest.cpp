@@ -115,6 +115,39 @@ TEST_F(TraceBufferTest, LoadsAGeneratedTraceCompletely)
     EXPECT_GT(setups, 0);
 }
 
+// Progress starts at 0 and then, every 1024 records, tells how far into the file the records read
+// so far reach, out of the file's size; a load told to stop keeps the records before it.
+TEST_F(TraceBufferTest, ProgressFollowsTheRecordsReadAndStopsTheLoadWhenAsked)
+{
+    const Bytes rr{0x02, 0x81, 0x01, 0x01};
+    const std::size_t recordSize = test::FrameRecord(0, rr).size();
+    Bytes log = test::LogFile({});
+    for (int i = 0; i < 20000; ++i) {  // larger than a block the loader reads at once
+        const Bytes record = test::FrameRecord(static_cast<std::uint16_t>(i), rr);
+        log.insert(log.end(), record.begin(), record.end());
+    }
+    const std::string path = WriteLog(log);
+    std::vector<std::uint64_t> positions;
+    const auto follow = [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(total, log.size());
+        positions.push_back(done);
+        return true;
+    };
+    ASSERT_EQ(m_buffer.LoadLogFile(path, follow), LoadResult::Loaded);
+    EXPECT_EQ(m_buffer.GetRecordCount(), 20000);
+    ASSERT_EQ(positions.size(), 20u);  // at the start, then before records 1024, 2048, ... 19456
+    EXPECT_EQ(positions[0], 0u);
+    for (std::size_t k = 1; k < positions.size(); ++k)
+        EXPECT_EQ(positions[k], tracefile::kFileHeaderSize + (k * 1024 - 1) * recordSize) << k;
+
+    CTraceBuffer stopped;
+    int reports = 0;
+    EXPECT_EQ(stopped.LoadLogFile(path, [&](std::uint64_t, std::uint64_t) { return ++reports < 3; }),
+              LoadResult::Cancelled);
+    EXPECT_EQ(stopped.GetRecordCount(), 2 * 1024 - 1);
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
 // Records lie in one block that moves as it grows; each record still answers with its own
 // decode's texts and elements after thousands of appends behind it.
 TEST_F(TraceBufferTest, RecordsAnswerWithTheirDecodeAfterTheArenaGrew)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tovik::tracefile {
@@ -45,7 +46,8 @@ bool operator==(const ReadOutcome& a, const ReadOutcome& b)
 
 ReadOutcome ReadAllWith(TraceLogReader& reader);
 
-// Reads the bytes as a file and as a whole log in memory: both readers must see the same.
+// Reads the bytes as a file, as a whole log in memory and as a file read in blocks (of a few bytes,
+// so that blocks cut headers and records, and of the usual size): all must see the same.
 ReadOutcome ReadAll(const Bytes& bytes, ReaderKind kind = ReaderKind::LogLoader)
 {
     auto file = MemoryFile(bytes);
@@ -53,6 +55,12 @@ ReadOutcome ReadAll(const Bytes& bytes, ReaderKind kind = ReaderKind::LogLoader)
     const ReadOutcome outcome = ReadAllWith(fromFile);
     TraceLogReader fromMemory(std::span<const std::uint8_t>(bytes), kind);
     EXPECT_TRUE(ReadAllWith(fromMemory) == outcome) << "the reader over memory differs from the one over a file";
+    for (const std::size_t blockSize : {std::size_t{7}, LogBlocks::kDefaultBlockSize}) {
+        auto again = MemoryFile(bytes);
+        TraceLogReader fromBlocks(LogBlocks{.fd = ::fileno(again.get()), .blockSize = blockSize}, kind);
+        EXPECT_TRUE(ReadAllWith(fromBlocks) == outcome)
+            << "the reader over blocks of " << blockSize << " differs from the one over a file";
+    }
     return outcome;
 }
 
@@ -276,6 +284,49 @@ TEST(RecordReader, WholeLogBytesComeFromAFileOrAPipeAsTheyAre)
 
     TraceLogBytes unreadable;
     EXPECT_FALSE(unreadable.ReadAll(-1));
+}
+
+// Read in blocks, each record lies whole where Current() points, however the blocks cut the file,
+// and the position is the end of the records read so far.
+TEST(RecordReader, RecordsReadInBlocksAreWholeWhereverTheBlocksEnd)
+{
+    Bytes log = test::LogFile({});
+    std::vector<Bytes> records;
+    for (int i = 0; i < 300; ++i) {
+        records.push_back(i % 3 == 0 ? test::AsciiRecord(std::string(static_cast<std::size_t>(i), 'a'))
+                                     : test::FrameRecord(static_cast<std::uint16_t>(i), kRr));
+        log.insert(log.end(), records.back().begin(), records.back().end());
+    }
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{16}, std::size_t{100}, std::size_t{4096}}) {
+        SCOPED_TRACE(blockSize);
+        auto file = MemoryFile(log);
+        TraceLogReader reader(LogBlocks{.fd = ::fileno(file.get()), .blockSize = blockSize}, ReaderKind::LogLoader);
+        ASSERT_TRUE(reader.ReadFileHeader());
+        std::uint64_t end = kFileHeaderSize;
+        for (const Bytes& record : records) {
+            ASSERT_EQ(reader.ReadRecord(), TraceLogReader::Next::Record);
+            ASSERT_EQ(reader.Current().TotalLength(), record.size());
+            EXPECT_TRUE(std::equal(record.begin(), record.end(), reader.Current().Bytes()));
+            end += record.size();
+            EXPECT_EQ(reader.Position(), end);
+        }
+        EXPECT_EQ(reader.ReadRecord(), TraceLogReader::Next::End);
+        EXPECT_FALSE(reader.ReadFailed());
+    }
+}
+
+// A read that fails is no broken rule: the reader stops without a message.
+TEST(RecordReader, AFailedBlockReadEndsTheReadWithoutAMessage)
+{
+    test::MessageCapture capture;
+    const int directory = ::open("/", O_RDONLY | O_DIRECTORY);  // read() on it fails
+    ASSERT_GE(directory, 0);
+    TraceLogReader reader(LogBlocks{.fd = directory}, ReaderKind::LogLoader);
+    EXPECT_FALSE(reader.ReadFileHeader());
+    EXPECT_TRUE(reader.ReadFailed());
+    EXPECT_EQ(reader.ReadRecord(), TraceLogReader::Next::Failed);
+    ::close(directory);
+    EXPECT_TRUE(capture.Messages().empty());
 }
 
 // The program's loader takes a copy: a file another process cuts short after the read leaves the
