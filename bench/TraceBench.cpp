@@ -6,7 +6,9 @@
 #include "trace/RecordFactory.h"
 #include "tracefile/RecordReader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -73,6 +75,38 @@ void BM_DecodeFrameOnly(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_DecodeFrameOnly);
+
+// A live trace appends its records one by one on the window thread, so the record list grows by
+// doubling as it goes: the longest single append over 1 000 000 of them is the worst stall the
+// growth puts on that thread. A long-running program has freed large blocks before (a closed log,
+// a listing), which raises the heap's threshold for mapping a block of its own; one such block is
+// freed first.
+void BM_AppendStallWhileTheListGrows(benchmark::State& state)
+{
+    const Bytes log = tovik::tracegen::BuildRealisticTraceLog(100000);
+    const auto records = SplitRecords(log);
+    const auto appends = static_cast<std::size_t>(state.range(0));
+    {
+        auto freed = std::make_unique<std::uint8_t[]>(24u << 20);  // zeroed: its pages are touched
+        benchmark::DoNotOptimize(freed.get());
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        tovik::trace::CTraceBuffer buffer;
+        for (std::size_t i = 0; i < appends; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            buffer.AppendRecord(records[i % records.size()]);
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+        }
+        state.PauseTiming();
+        buffer.RemoveAllRecords();
+        state.ResumeTiming();
+    }
+    state.counters["longest_append_ms"] = longest;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * appends));
+}
+BENCHMARK(BM_AppendStallWhileTheListGrows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 long ResidentBytes()
 {

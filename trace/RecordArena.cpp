@@ -3,8 +3,10 @@
 #include "platform/HugePages.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace tovik::trace {
 namespace {
@@ -18,7 +20,8 @@ RecordArena::~RecordArena()
 
 void RecordArena::Release()
 {
-    std::free(m_block);
+    if (m_block != nullptr)
+        ::munmap(m_block, m_capacity);
     m_block = nullptr;
     m_size = m_capacity = 0;
 }
@@ -49,9 +52,15 @@ std::size_t RecordArena::Append(std::size_t bytes, std::size_t alignment)
 
 void RecordArena::Grow(std::size_t capacity)
 {
-    // Plain bytes: realloc moves them, and remaps a large block's pages instead of copying them.
-    void* block = std::realloc(m_block, capacity);
-    if (!block)
+    // Whole pages; plain bytes, which the remap moves.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (capacity > SIZE_MAX - page)
+        throw std::bad_alloc();
+    capacity = (capacity + page - 1) & ~(page - 1);
+    void* block = m_block == nullptr
+                      ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                      : ::mremap(m_block, m_capacity, capacity, MREMAP_MAYMOVE);
+    if (block == MAP_FAILED)
         throw std::bad_alloc();
     m_block = static_cast<std::byte*>(block);
     m_capacity = capacity;

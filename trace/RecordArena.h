@@ -2,8 +2,9 @@
 // The memory of a record list: one contiguous block that grows at its end, the records one after
 // the other in it. Records are found by their offset; the block may move when it grows, so a
 // record's address holds only until the next Append. Releasing the list frees the one block.
-// Large blocks grow by remapping their pages (realloc), without a copy, and only the pages that
-// were written are resident.
+// The block is a mapping of its own: it grows by remapping its pages, never by a copy (the heap's
+// realloc copies a block below its mapping threshold, which grows after large blocks were freed:
+// a stall of milliseconds on the thread that appends), and only the pages written are resident.
 
 #include <cstddef>
 
