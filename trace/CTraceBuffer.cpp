@@ -37,6 +37,12 @@ std::optional<std::uint64_t> PlainFileSize(int fd)
     return static_cast<std::uint64_t>(info.st_size - position);
 }
 
+// Ends the arena's filling ahead however the load ends.
+struct FillingAhead {
+    RecordArena& arena;
+    ~FillingAhead() { arena.StopFillingAhead(); }
+};
+
 }  // namespace
 
 CTraceBuffer::CTraceBuffer() = default;
@@ -99,6 +105,9 @@ LoadResult CTraceBuffer::LoadLogFile(const std::string& path, const platform::Pr
         return LoadResult::Failed;
     // Room for the file's records at once (addresses only: what is not written is not resident).
     m_arena.Reserve(m_arena.Size() + logSize * kArenaBytesPerFileByte);
+    // Its pages cleared ahead of the records on another thread, until the load ends.
+    m_arena.FillAhead();
+    const FillingAhead filling{m_arena};
     m_offsets.reserve(m_offsets.size() + logSize / tracefile::kMinRecordLength + 1);
     tracefile::ReadProgress read(logSize, progress);
     for (;;) {

@@ -11,7 +11,15 @@
 namespace tovik::trace {
 namespace {
 constexpr std::size_t kFirstCapacity = 64 * 1024;
+// How far the page filler may run ahead of the appends: some milliseconds of them.
+constexpr std::size_t kFillLead = 8u << 20;
+
+std::size_t PageSize()
+{
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
+
+}  // namespace
 
 RecordArena::~RecordArena()
 {
@@ -20,6 +28,7 @@ RecordArena::~RecordArena()
 
 void RecordArena::Release()
 {
+    m_filler.reset();
     if (m_block != nullptr)
         ::munmap(m_block, m_capacity);
     m_block = nullptr;
@@ -47,13 +56,16 @@ std::size_t RecordArena::Append(std::size_t bytes, std::size_t alignment)
         Grow(capacity);
     }
     m_size = at + bytes;
+    if (m_filler)
+        m_filler->WriterAt(m_size);
     return at;
 }
 
 void RecordArena::Grow(std::size_t capacity)
 {
+    StopFillingAhead();  // the filler's block is about to move
     // Whole pages; plain bytes, which the remap moves.
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t page = PageSize();
     if (capacity > SIZE_MAX - page)
         throw std::bad_alloc();
     capacity = (capacity + page - 1) & ~(page - 1);
@@ -65,6 +77,24 @@ void RecordArena::Grow(std::size_t capacity)
     m_block = static_cast<std::byte*>(block);
     m_capacity = capacity;
     platform::AdviseHugePages(m_block, m_capacity);
+}
+
+void RecordArena::FillAhead()
+{
+    StopFillingAhead();
+    if (m_block != nullptr)
+        m_filler = std::make_unique<platform::PageFiller>(m_block, m_size, m_capacity, kFillLead);
+}
+
+void RecordArena::StopFillingAhead()
+{
+    if (!m_filler)
+        return;
+    const std::size_t filled = m_filler->Stop();
+    m_filler.reset();
+    const std::size_t used = (m_size + PageSize() - 1) & ~(PageSize() - 1);
+    if (filled > used)
+        ::madvise(m_block + used, filled - used, MADV_DONTNEED);
 }
 
 }  // namespace tovik::trace

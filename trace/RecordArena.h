@@ -6,7 +6,10 @@
 // realloc copies a block below its mapping threshold, which grows after large blocks were freed:
 // a stall of milliseconds on the thread that appends), and only the pages written are resident.
 
+#include "platform/PageFiller.h"
+
 #include <cstddef>
+#include <memory>
 
 namespace tovik::trace {
 
@@ -29,12 +32,19 @@ public:
     // Frees the block; what was appended must no longer be used.
     void Release();
 
+    // For a long run of appends into reserved room: the pages ahead of them are cleared on
+    // another thread meanwhile, until the room is used up, the block grows or StopFillingAhead.
+    void FillAhead();
+    // Ends that and gives the pages cleared beyond the appended bytes back.
+    void StopFillingAhead();
+
 private:
     void Grow(std::size_t capacity);
 
     std::byte* m_block = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    std::unique_ptr<platform::PageFiller> m_filler;
 };
 
 }  // namespace tovik::trace
