@@ -16,7 +16,7 @@ LogBlockReader::LogBlockReader(int fd, std::size_t blockSize, std::size_t maxSpa
 {
 }
 
-std::size_t LogBlockReader::Fill(std::size_t count)
+std::size_t LogBlockReader::ReadUpTo(std::size_t count)
 {
     while (m_end - m_begin < count && !m_atEnd)
         m_atEnd = !ReadBlock();

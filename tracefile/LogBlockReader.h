@@ -19,7 +19,11 @@ public:
     // Makes at least count (at most maxSpan) bytes from the current position lie together at
     // Data(), reading on as needed; returns how many lie there, fewer than count only at the end
     // of the file or after a failed read.
-    std::size_t Fill(std::size_t count);
+    std::size_t Fill(std::size_t count)
+    {
+        const std::size_t there = m_end - m_begin;
+        return there >= count || m_atEnd ? there : ReadUpTo(count);
+    }
     // The bytes from the current position; valid until the next Fill.
     const std::uint8_t* Data() const { return m_buffer.get() + m_begin; }
     // Moves the current position on by count bytes, at most as many as lie at Data().
@@ -30,6 +34,7 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
+    std::size_t ReadUpTo(std::size_t count);
     bool ReadBlock();
 
     int m_fd;
