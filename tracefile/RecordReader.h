@@ -56,7 +56,7 @@ void ReportRule(ReaderKind reader, RecordRule rule);
 // are); a pipe, which can be read only once, and anything that cannot be mapped are read in large
 // blocks. A mapped file that another process truncates while its bytes are in use ends the
 // process with SIGBUS at the first missing page, as with any mapped file: the program, which must
-// outlive any file it opens, takes a copy.
+// outlive any file it opens, reads it (a copy here, or in blocks with TraceLogReader).
 enum class LogAccess { MapPlainFile, Copy };
 
 class TraceLogBytes {

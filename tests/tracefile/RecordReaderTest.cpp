@@ -329,8 +329,7 @@ TEST(RecordReader, AFailedBlockReadEndsTheReadWithoutAMessage)
     EXPECT_TRUE(capture.Messages().empty());
 }
 
-// The program's loader takes a copy: a file another process cuts short after the read leaves the
-// bytes as they were read (a mapping would end the process at the first missing page).
+// A copy: a file another process cuts short after the read leaves the bytes as they were read (a mapping would end the process at the first missing page).
 TEST(RecordReader, ACopiedLogOutlivesItsFileBeingCutShort)
 {
     const Bytes log = LogOfRrFrames(5000);
