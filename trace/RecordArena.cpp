@@ -82,7 +82,8 @@ void RecordArena::Grow(std::size_t capacity)
 void RecordArena::FillAhead()
 {
     StopFillingAhead();
-    if (m_block != nullptr)
+    // Room for less than the lead is cleared quickly enough as it is used.
+    if (m_block != nullptr && m_capacity - m_size > kFillLead)
         m_filler = std::make_unique<platform::PageFiller>(m_block, m_size, m_capacity, kFillLead);
 }
 

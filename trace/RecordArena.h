@@ -32,8 +32,9 @@ public:
     // Frees the block; what was appended must no longer be used.
     void Release();
 
-    // For a long run of appends into reserved room: the pages ahead of them are cleared on
-    // another thread meanwhile, until the room is used up, the block grows or StopFillingAhead.
+    // For a long run of appends into reserved room (more than a few MiB of it): the pages ahead
+    // of them are cleared on another thread meanwhile, until the room is used up, the block grows
+    // or StopFillingAhead.
     void FillAhead();
     // Ends that and gives the pages cleared beyond the appended bytes back.
     void StopFillingAhead();

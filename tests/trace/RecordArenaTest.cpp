@@ -83,11 +83,11 @@ TEST(RecordArena, FillingAheadKeepsTheBytesAndGivesTheRestBack)
         EXPECT_EQ(ResidentPages(arena, usedPages, kRoom), 0u);
     }
     RecordArena grown;
-    grown.Reserve(1u << 20);
+    grown.Reserve(16u << 20);
     grown.FillAhead();
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 20000; ++i)
         std::memset(grown.At(grown.Append(1000, 8)), 7, 1000);  // past the room: it grows
-    EXPECT_EQ(std::to_integer<int>(*grown.At(2999 * 1000)), 7);
+    EXPECT_EQ(std::to_integer<int>(*grown.At(19999 * 1000)), 7);
 }
 
 }  // namespace
