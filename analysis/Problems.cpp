@@ -1,6 +1,7 @@
 #include "analysis/Problems.h"
 
 #include "platform/TextFormat.h"
+#include "protocol/LapdFrame.h"
 #include "protocol/TavProtocol.h"
 #include "trace/ProtocolTables.h"
 
@@ -165,16 +166,17 @@ void ProblemFinder::Layer1(int index, const RecordFacts& facts)
 void ProblemFinder::TeiManagement(int index, const RecordFacts& facts)
 {
     const int tei = facts.teiAction;
-    switch (static_cast<unsigned>(facts.teiMessage)) {
-    case kTeiAssigned:
+    using protocol::lapd::TeiMessage;
+    switch (static_cast<TeiMessage>(facts.teiMessage)) {
+    case TeiMessage::Assigned:
         // A TEI given out anew starts without a data link.
         Report(index, ProblemKind::TeiAssigned, FormatText(kTeiAssignedText, tei));
         ForgetLinks(facts.line, tei);
         break;
-    case kTeiDenied: Report(index, ProblemKind::TeiDenied, Text(kTeiDeniedText)); break;
-    case kTeiCheckRequest: Report(index, ProblemKind::TeiChecked, FormatText(kTeiCheckRequestText, tei)); break;
-    case kTeiCheckResponse: Report(index, ProblemKind::TeiChecked, FormatText(kTeiCheckResponseText, tei)); break;
-    case kTeiRemove:
+    case TeiMessage::Denied: Report(index, ProblemKind::TeiDenied, Text(kTeiDeniedText)); break;
+    case TeiMessage::CheckRequest: Report(index, ProblemKind::TeiChecked, FormatText(kTeiCheckRequestText, tei)); break;
+    case TeiMessage::CheckResponse: Report(index, ProblemKind::TeiChecked, FormatText(kTeiCheckResponseText, tei)); break;
+    case TeiMessage::Remove:
         Report(index, ProblemKind::TeiRemoved,
                tei == kAllTeis ? Text(kAllTeisRemovedText) : FormatText(kTeiRemovedText, tei));
         ForgetLinks(facts.line, tei);

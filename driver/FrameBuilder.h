@@ -37,9 +37,7 @@ enum class UnnumberedType : std::uint8_t {
     XID = 0xAF,
 };
 
-// TEI management (Q.921 5.3): message types.
-enum class TeiMessage : std::uint8_t { Request = 1, Assigned = 2, Denied = 3, CheckRequest = 4, CheckResponse = 5,
-                                       Remove = 6, Verify = 7 };
+using protocol::lapd::TeiMessage;
 inline constexpr std::uint8_t kTeiActionAny = 127;
 
 std::uint8_t AddressOctet0(std::uint8_t sapi, bool crBit);

@@ -58,6 +58,17 @@ inline constexpr unsigned kTeiReferenceHighFactor = 256;
 inline constexpr unsigned kTeiActionShift = 1;
 inline constexpr unsigned kTeiActionEndBit = 0x01;
 
+// The message type octet.
+enum class TeiMessage : std::uint8_t {
+    Request = 1,
+    Assigned = 2,
+    Denied = 3,
+    CheckRequest = 4,
+    CheckResponse = 5,
+    Remove = 6,
+    Verify = 7,
+};
+
 // Where the layer-3 message starts.
 inline constexpr std::size_t kInformationLayer3Offset = 4;
 inline constexpr std::size_t kUnnumberedLayer3Offset = 3;

@@ -14,6 +14,7 @@ struct ValueName {
 };
 
 using NameIndex = std::array<std::string_view, 256>;
+using protocol::lapd::TeiMessage;
 
 // A value table indexed by code, built while compiling; a table with a code listed twice or an
 // entry without a name (a miscounted array) does not compile.
@@ -66,14 +67,19 @@ constexpr std::array<ValueName, 7> kUnnumberedFrames{{
     {0x2B, "XID"},
 }};
 
+constexpr ValueName TeiMessageNamed(TeiMessage type, std::string_view name)
+{
+    return {static_cast<std::uint8_t>(type), name};
+}
+
 constexpr std::array<ValueName, 7> kTeiMessages{{
-    {1, "REQ"},
-    {2, "ASN"},
-    {3, "DEN"},
-    {4, "CRQ"},
-    {5, "CRS"},
-    {6, "REM"},
-    {7, "VER"},
+    TeiMessageNamed(TeiMessage::Request, "REQ"),
+    TeiMessageNamed(TeiMessage::Assigned, "ASN"),
+    TeiMessageNamed(TeiMessage::Denied, "DEN"),
+    TeiMessageNamed(TeiMessage::CheckRequest, "CRQ"),
+    TeiMessageNamed(TeiMessage::CheckResponse, "CRS"),
+    TeiMessageNamed(TeiMessage::Remove, "REM"),
+    TeiMessageNamed(TeiMessage::Verify, "VER"),
 }};
 
 // ---- Q.931 messages

@@ -8,6 +8,7 @@
 // value, and the caller shows its own fallback.
 
 #include "platform/LineLayout.h"
+#include "protocol/LapdFrame.h"
 #include "protocol/Q931Header.h"
 
 #include <cstdint>
@@ -48,15 +49,8 @@ inline constexpr int kSapiCallControl = 0;
 inline constexpr int kSapiManagement = 63;
 inline constexpr int kTeiBroadcast = 127;
 
-// TEI management message by its type octet, 1 to 7; empty otherwise.
+// TEI management message by its type octet (protocol::lapd::TeiMessage); empty otherwise.
 std::string_view TeiMessageName(unsigned type);
-inline constexpr unsigned kTeiRequest = 1;
-inline constexpr unsigned kTeiAssigned = 2;
-inline constexpr unsigned kTeiDenied = 3;
-inline constexpr unsigned kTeiCheckRequest = 4;
-inline constexpr unsigned kTeiCheckResponse = 5;
-inline constexpr unsigned kTeiRemove = 6;
-inline constexpr unsigned kTeiVerify = 7;
 inline constexpr platform::LineFormat kTeiMessageFormat("ID_%s R:%.5u A:%.3d");  // name, Ri, Ai
 
 // ---- Q.931 message header ----------------------------------------------------------------------

@@ -201,9 +201,9 @@ TEST(DriverAnswers, BringUpShowsTheLineComingUp)
     ASSERT_TRUE(session.ReadTraceUntil([&](const TraceEvent& e) {
         if (e.type == tracefile::kEventLayer1)
             steps.push_back("F" + std::to_string(e.data.at(kLayer1OffFState)));
-        else if (IsTeiMessage(e, static_cast<std::uint8_t>(TeiMessage::Request)))
+        else if (IsTeiMessage(e, TeiMessage::Request))
             steps.push_back("ID_REQ");
-        else if (IsTeiMessage(e, static_cast<std::uint8_t>(TeiMessage::Assigned)))
+        else if (IsTeiMessage(e, TeiMessage::Assigned))
             steps.push_back("ID_ASN");
         else if (IsUFrame(e, static_cast<std::uint8_t>(UnnumberedType::SABME)))
             steps.push_back("SABME");
@@ -300,7 +300,7 @@ TEST_P(LineDisableAndEnable, TakeLayer1DownAndBringItBack)
     bool askedForTei = false;
     bool establishedAgain = false;
     for (const TraceEvent& e : seen) {
-        askedForTei = askedForTei || IsTeiMessage(e, 1);
+        askedForTei = askedForTei || IsTeiMessage(e, TeiMessage::Request);
         establishedAgain = establishedAgain || IsUFrame(e, static_cast<std::uint8_t>(UnnumberedType::SABME));
     }
     EXPECT_FALSE(askedForTei);

@@ -102,11 +102,12 @@ std::optional<ReadMessage> DriverSession::Next(std::uint32_t timeoutMs)
     return ::testing::AssertionSuccess();
 }
 
-bool IsTeiMessage(const TraceEvent& event, std::uint8_t message)
+bool IsTeiMessage(const TraceEvent& event, protocol::lapd::TeiMessage message)
 {
     const auto& f = event.data;
     return event.type == tracefile::kEventDChannel && f.size() >= 8 && (f[0] >> 2) == kSapiManagement &&
-           (f[1] >> 1) == kTeiBroadcast && f[3] == protocol::lapd::kManagementEntity && f[6] == message;
+           (f[1] >> 1) == kTeiBroadcast && f[3] == protocol::lapd::kManagementEntity &&
+           f[protocol::lapd::kTeiMessageTypeOctet] == static_cast<std::uint8_t>(message);
 }
 
 bool IsUFrame(const TraceEvent& event, std::uint8_t control)

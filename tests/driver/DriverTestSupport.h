@@ -8,6 +8,7 @@
 #include "platform/FieldReader.h"
 #include "platform/Timeouts.h"
 #include "protocol/AdapterName.h"
+#include "protocol/LapdFrame.h"
 #include "protocol/ManagementMessages.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ private:
 };
 
 // Frame helpers for the checks.
-bool IsTeiMessage(const TraceEvent& event, std::uint8_t message);
+bool IsTeiMessage(const TraceEvent& event, protocol::lapd::TeiMessage message);
 bool IsUFrame(const TraceEvent& event, std::uint8_t control);  // control with P/F cleared
 // Q.931 message type of an I or UI frame carrying Q.931; -1 otherwise.
 int Q931Type(const TraceEvent& event);
