@@ -155,8 +155,12 @@ public:
     // Passes over the file made so far, over every run: a caller that sees the count grow by two
     // knows the reader has looked at the file again since.
     std::uint64_t GetPassCount() const { return m_passes.load(); }
-    // Those of them that ended in a pause for want of a complete record header or an openable
-    // file: a caller that sees this grow by two knows the reader has read all there is.
+    // Those of them that ended in the pause for the writer because the file could not be opened,
+    // or ends before the end of the file header or of the next record's 16-octet header: a caller
+    // that sees this grow by two knows the reader has read every whole record there is.
+    // A file that ends inside a record past its header is waited on in the same pause without
+    // counting it here (only as a pass): the count stands still until the writer completes the
+    // record.
     std::uint64_t GetIdlePassCount() const { return m_idlePasses.load(); }
     // Passes that met the writer's lock and were tried again without the pause.
     std::uint64_t GetLockedPassCount() const { return m_lockedPasses.load(); }
