@@ -8,6 +8,7 @@
 
 #include "connection/ConnectionTexts.h"
 #include "connection/StatisticsTexts.h"
+#include "protocol/TavProtocol.h"
 
 #include <algorithm>
 #include <atomic>
@@ -117,15 +118,13 @@ std::optional<int> ReadCaptureOptions(const Arguments& arguments, const CommandI
     return std::nullopt;
 }
 
-// The D-channel trace, and the kinds asked for beside it; false after saying so.
+// The D-channel trace, and the kinds asked for beside it, all switched on in one change (at full
+// speed the line would run on between two); false after saying so.
 bool StartTrace(AdapterSession& session, const CaptureOptions& options)
 {
     connection::CTovikMonDoc& document = session.Document();
-    document.OnDChannelTrace();
-    if (options.ascii)
-        document.OnAsciiTrace();
-    if (options.layer1)
-        document.OnLayer1Trace();
+    document.SetTraceKinds(protocol::kTraceMaskDChannel | (options.ascii ? protocol::kTraceMaskAscii : 0) |
+                           (options.layer1 ? protocol::kTraceMaskLayer1 : 0));
     if (document.GetTraceBuffer()->IsReaderRunning())
         return true;
     session.Complain("the trace could not be started");

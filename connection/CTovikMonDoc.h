@@ -101,6 +101,11 @@ public:
     void OnDChannelTrace();
     void OnAsciiTrace();
     void OnLayer1Trace();
+    // The trace kinds of mask (protocol::kTraceMaskDChannel, kTraceMaskAscii, kTraceMaskLayer1)
+    // and no others, set as the three commands would, but told to the adapter in one change: a
+    // line at full speed runs on between two changes, so kinds switched on one after the other
+    // miss what it did meanwhile.
+    void SetTraceKinds(std::uint32_t mask);
     // The record hand-off, on the window thread: appends the record the view took
     // (trace::TraceRecordHandOff::Take), updates the views and acknowledges it; returns 1.
     int OnTraceRecord(const trace::TraceReaderParams& params);
@@ -165,7 +170,6 @@ public:
     bool WriteDiagnostics(const std::string& path);
 
 private:
-    enum class TraceKind { DChannel, Ascii, Layer1 };
     struct TraceViewEntry {
         docview::View* view;
         trace::TraceRecordTarget* target;
@@ -189,7 +193,6 @@ private:
     RequestAnswer Exchange(const RequestTexts& texts, std::string& failure, const std::function<int()>& send);
     // Gives the answer back to the library: resets "TovikAppEvent", sets "TovikDriverEvent".
     void Acknowledge();
-    void OnTraceCommand(TraceKind kind);
     std::uint32_t BuildTraceMask() const;
     // The first registered trace view still shown by the document, other than excluded.
     const TraceViewEntry* NextTraceView(const docview::View* excluded) const;

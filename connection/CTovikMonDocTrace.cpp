@@ -18,25 +18,26 @@ std::uint32_t CTovikMonDoc::BuildTraceMask() const
 
 void CTovikMonDoc::OnDChannelTrace()
 {
-    OnTraceCommand(TraceKind::DChannel);
+    SetTraceKinds(m_nTraceMask ^ protocol::kTraceMaskDChannel);
 }
 
 void CTovikMonDoc::OnAsciiTrace()
 {
-    OnTraceCommand(TraceKind::Ascii);
+    SetTraceKinds(m_nTraceMask ^ protocol::kTraceMaskAscii);
 }
 
 void CTovikMonDoc::OnLayer1Trace()
 {
-    OnTraceCommand(TraceKind::Layer1);
+    SetTraceKinds(m_nTraceMask ^ protocol::kTraceMaskLayer1);
 }
 
-void CTovikMonDoc::OnTraceCommand(TraceKind kind)
+void CTovikMonDoc::SetTraceKinds(std::uint32_t mask)
 {
     const std::uint32_t oldMask = m_nTraceMask;
-    m_nTraceMask = 0;
-    int& flag = kind == TraceKind::DChannel ? m_bDChannelTrace : kind == TraceKind::Ascii ? m_bAsciiTrace : m_bLayer1Trace;
-    flag = flag ? 0 : 1;
+    const bool anyKindBefore = m_bDChannelTrace || m_bAsciiTrace || m_bLayer1Trace;
+    m_bDChannelTrace = (mask & protocol::kTraceMaskDChannel) ? 1 : 0;
+    m_bAsciiTrace = (mask & protocol::kTraceMaskAscii) ? 1 : 0;
+    m_bLayer1Trace = (mask & protocol::kTraceMaskLayer1) ? 1 : 0;
     m_nTraceMask = BuildTraceMask();
 
     // Switching the last kind off stops only the reader; the adapter keeps tracing.
@@ -56,8 +57,8 @@ void CTovikMonDoc::OnTraceCommand(TraceKind kind)
         }
     }
 
-    const int others = m_bDChannelTrace + m_bAsciiTrace + m_bLayer1Trace - flag;
-    if (!flag || others != 0)
+    // The trace starts when the first kind goes on.
+    if (anyKindBefore || !anyKind)
         return;
 
     if (m_pTraceBuffer->GetRecordCount() > 0)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -210,7 +211,7 @@ TEST_F(TovikProcess, StatusCodesAreShownSigned)
 }
 
 // The embedded adapter's line is up when a command opens it, as a real one after hours of
-// service, and its statistics run from there; BringUp shows the line from its activation on.
+// service, and its statistics run from there.
 TEST_F(TovikProcess, TheLineIsUpWhenACommandOpensTheAdapter)
 {
     const ProcessResult status = Run({"status"});
@@ -234,12 +235,29 @@ TEST_F(TovikProcess, TheLineIsUpWhenACommandOpensTheAdapter)
     ASSERT_EQ(totals.size(), 2u) << stats.out;
     for (long total : totals)
         EXPECT_GT(total, 1000) << "a running count";
+}
 
-    const ProcessResult bringUp =
-        Run({"capture", "--layer1", "--count", "4"}, "\"Scenario\"=\"BringUp\"\r\n");
-    EXPECT_EQ(bringUp.exitStatus, 0) << bringUp.err;
-    EXPECT_NE(bringUp.out.find("ID_REQ"), std::string::npos) << bringUp.out;
-    EXPECT_NE(bringUp.out.find("ID_ASN"), std::string::npos) << bringUp.out;
+// BringUp shows the line from its activation on, its layer-1 and ASCII records too, at full speed
+// as on a line at a real line's pace: the kinds are switched on before the line runs on.
+TEST_F(TovikProcess, AFullSpeedCaptureShowsWhatAPacedOneShows)
+{
+    const std::vector<std::string> capture{"capture", "--layer1", "--ascii", "--count", "12"};
+    const std::string bringUp = "\"Scenario\"=\"BringUp\"\r\n";
+    const ProcessResult fast = Run(capture, bringUp);
+    const ProcessResult paced = Run(capture, bringUp + "\"Speed\"=dword:00000064\r\n");
+    EXPECT_EQ(fast.exitStatus, 0) << fast.err;
+    EXPECT_EQ(paced.exitStatus, 0) << paced.err;
+    // The time of day the records were captured at is all that may differ.
+    const std::regex timeOfDay(R"(\d\d:\d\d:\d\d\.\d\d)");
+    const std::string pacedEntries = std::regex_replace(paced.out, timeOfDay, "hh:mm:ss.cc");
+    EXPECT_EQ(std::regex_replace(fast.out, timeOfDay, "hh:mm:ss.cc"), pacedEntries);
+    EXPECT_NE(pacedEntries.find("L1                                                 LAYER 1 STATUS 04 02\n"),
+              std::string::npos)
+        << pacedEntries;
+    EXPECT_NE(pacedEntries.find("ASC                                                L1: activated (F7)\n"),
+              std::string::npos)
+        << pacedEntries;
+    EXPECT_NE(pacedEntries.find("ID_ASN"), std::string::npos) << pacedEntries;
 }
 
 // A frame whose DISPLAY element carries ESC, CR and BEL: a terminal sees them visibly, a pipe gets

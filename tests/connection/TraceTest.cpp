@@ -7,6 +7,7 @@
 #include "docview/Commands.h"
 #include "platform/File.h"
 #include "platform/Timeouts.h"
+#include "protocol/TavProtocol.h"
 #include "tracefile/TraceFormat.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,30 @@ TEST_F(TraceCommands, TheSequenceOfTheThreeKinds)
     const std::string status = std::string(kTraceStatusPrefix) + Doc().GetCaptureFilePath();
     EXPECT_EQ(Ui().statusTexts, (std::vector<std::string>{status, status}));
     EXPECT_TRUE(Ui().messages.empty());
+}
+
+// Kinds set together are one change of the adapter's trace: started with all of them, or
+// restarted once, where the commands one after the other would tell the adapter each step.
+TEST_F(TraceCommands, KindsSetTogetherAreOneChange)
+{
+    const std::uint32_t dChannelAndLayer1 = protocol::kTraceMaskDChannel | protocol::kTraceMaskLayer1;
+    Ui().answers = {true};
+    Doc().SetTraceKinds(dChannelAndLayer1);
+    EXPECT_EQ(fixture.SentTraceMasks(), (std::vector<std::uint32_t>{0, dChannelAndLayer1, dChannelAndLayer1}));
+    EXPECT_TRUE(Running());
+    EXPECT_TRUE(Doc().IsDChannelTrace());
+    EXPECT_FALSE(Doc().IsAsciiTrace());
+    EXPECT_TRUE(Doc().IsLayer1Trace());
+
+    fixture.Driver().Tap().Clear();
+    Ui().answers = {true};
+    Doc().SetTraceKinds(protocol::kTraceMaskAscii | protocol::kTraceMaskLayer1);
+    EXPECT_EQ(fixture.SentTraceMasks(),
+              (std::vector<std::uint32_t>{0, protocol::kTraceMaskAscii | protocol::kTraceMaskLayer1}));
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Ui().QuestionTexts(), (std::vector<std::string>{kRestart, kRestart}));
+    const std::string status = std::string(kTraceStatusPrefix) + Doc().GetCaptureFilePath();
+    EXPECT_EQ(Ui().statusTexts, std::vector<std::string>{status}) << "started once";
 }
 
 TEST(TraceCommand, ATraceThatCannotBeEnabledIsNotRead)
