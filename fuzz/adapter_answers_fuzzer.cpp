@@ -8,6 +8,7 @@
 // and data lengths the driver claims (16 bits each) and up to 316 bytes of message.
 
 #include "cli/AdapterSession.h"
+#include "fuzz/ScratchDirectory.h"
 #include "connection/CTovikMonDoc.h"
 #include "platform/ByteOrder.h"
 #include "platform/DeviceChannel.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -177,16 +177,8 @@ struct Quiet {
         platform::InstallMessageHooks(std::move(hooks));
         // An unanswered request waits 10 ms instead of 10 s.
         platform::SetTimeoutScaleForTest(0.001);
-        char directory[] = "/dev/shm/tovik-fuzz-XXXXXX";
-        if (::mkdtemp(directory))
-            captureDirectory = directory;
+        captureDirectory = fuzz::ScratchDirectory("adapter-fuzz");
         null = std::fopen("/dev/null", "w");
-    }
-    ~Quiet()
-    {
-        std::error_code ignored;
-        if (!captureDirectory.empty())
-            std::filesystem::remove_all(captureDirectory, ignored);
     }
     std::string captureDirectory;
     std::FILE* null = nullptr;

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a trace log file for the text and the extended export: no crash, no read
 // outside a buffer, and no output left behind by a failure (checked here: a leftover aborts).
 // The first byte also chooses whether the export converts the file (deletes it on success).
+#include "fuzz/ScratchDirectory.h"
 #include "platform/MessageHooks.h"
 #include "listing/ExtendedListing.h"
 #include "listing/ListingFiles.h"
@@ -26,10 +27,7 @@ struct Paths {
 const Paths& FuzzPaths()
 {
     static const Paths paths = [] {
-        char directory[] = "/dev/shm/tovik-listing-fuzz-XXXXXX";
-        if (::mkdtemp(directory) == nullptr)
-            std::abort();
-        const std::string base(directory);
+        const std::string& base = tovik::fuzz::ScratchDirectory("listing-fuzz");
         Paths made{base + "/trace.log", base + "/trace.txt", ""};
         made.extended = tovik::listing::ExtendedListingPath(made.listing);
         return made;
