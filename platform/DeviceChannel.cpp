@@ -78,6 +78,11 @@ bool DeviceRequest::Finish(ErrorCode error, std::size_t bytesReturned, bool copy
     record->m_bytes.store(count, std::memory_order_relaxed);
     // From this store on the caller may free the record: only our own event handle is used after it.
     record->m_status.store(error, std::memory_order_release);
+    // Signalled before the unlock: a caller that saw the status and issues the record again on
+    // this handle arms its event only after Control's sweep of ended requests has taken this lock
+    // (IsPending), so this signal cannot land on the record's next request. A woken waiter meets
+    // this lock only in its next Control or Cancel on the handle, by when the few instructions
+    // after the wake have long released it.
     m_event.Set();
     return true;
 }
