@@ -17,9 +17,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded as Qt plug-ins, so no linked library names them: the display plug-in and the SVG
-# drawing of the tool bar and icons. dpkg-shlibdeps adds the linked ones to these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# Loaded at run time, so no linked library names them: the display plug-in and the SVG drawing
+# of the tool bar and icons (Qt plug-ins), and libpcap.so.0.8 (interop/PcapLibrary; 0.9.8 is the
+# oldest version of every function it takes). dpkg-shlibdeps adds the linked ones to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libpcap0.8 (>= 0.9.8)")
 # The platform library is inside the package: dpkg-shlibdeps finds it there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${TOVIK_PRIVATE_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

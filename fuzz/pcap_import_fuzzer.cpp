@@ -1,9 +1,8 @@
 // Arbitrary bytes as a pcap or pcapng capture: the import must never read outside a buffer or
 // crash, and the log it writes must pass every record rule with as many records as it reports.
 #include "interop/PcapImport.h"
+#include "interop/PcapLibrary.h"
 #include "tracefile/RecordReader.h"
-
-#include <pcap/pcap.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +33,9 @@ long CountLogRecords(std::FILE* log)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const tovik::interop::PcapLibrary* const pcap = tovik::interop::Pcap(nullptr);
+    if (!pcap)
+        std::abort();  // without libpcap there is nothing to fuzz
     if (size == 0)
         return 0;
     // fmemopen of a copy: libpcap reads the capture as a stream and closes it with pcap_close.
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     char error[PCAP_ERRBUF_SIZE];
-    pcap_t* capture = pcap_fopen_offline(input, error);
+    pcap_t* capture = pcap->fopen_offline(input, error);
     if (!capture) {
         std::fclose(input);
         std::free(copy);
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();  // the import wrote a log its own readers refuse
         std::fclose(log);
     }
-    pcap_close(capture);
+    pcap->close(capture);
     std::free(copy);
     return 0;
 }

@@ -6,6 +6,10 @@
 
 namespace tovik::interop {
 
+// Both.
+inline constexpr char kPcapLibraryMissingFormat[] = "pcap and pcapng captures need libpcap: %s";  // dlerror()
+inline constexpr char kPcapFunctionMissingFormat[] = "%s has no function %s";
+
 // Export.
 inline constexpr char kCannotOpenLogFormat[] = "cannot open %s: %s";
 inline constexpr char kCannotCreateFormat[] = "cannot create %s: %s";

@@ -3,12 +3,11 @@
 #include "interop/InteropTexts.h"
 #include "interop/LapdCapture.h"
 #include "interop/LogClock.h"
+#include "interop/PcapLibrary.h"
 #include "interop/ReplacingFile.h"
 #include "listing/ListingFiles.h"
 #include "platform/TextFormat.h"
 #include "tracefile/RecordReader.h"
-
-#include <pcap/pcap.h>
 
 #include <array>
 #include <cerrno>
@@ -18,13 +17,10 @@
 namespace tovik::interop {
 namespace {
 
-struct PcapCloser {
-    void operator()(pcap_t* pcap) const { pcap_close(pcap); }
-};
 struct DumperCloser {
-    void operator()(pcap_dumper_t* dumper) const { pcap_dump_close(dumper); }
+    const PcapLibrary* pcap;
+    void operator()(pcap_dumper_t* dumper) const { pcap->dump_close(dumper); }
 };
-using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
 using DumperPtr = std::unique_ptr<pcap_dumper_t, DumperCloser>;
 
 constexpr std::size_t kFileBufferSize = 1 << 20;
@@ -60,8 +56,10 @@ std::string RuleError(const std::string& logName, tracefile::RecordRule rule)
 
 class PacketWriter {
 public:
-    explicit PacketWriter(pcap_dumper_t* dumper)
-        : m_dumper(dumper), m_headers{BuildLinuxLapdHeader(Side::Terminal), BuildLinuxLapdHeader(Side::Network)}
+    PacketWriter(const PcapLibrary& pcap, pcap_dumper_t* dumper)
+        : m_pcap(pcap),
+          m_dumper(dumper),
+          m_headers{BuildLinuxLapdHeader(Side::Terminal), BuildLinuxLapdHeader(Side::Network)}
     {
         for (unsigned direction = 0; direction < m_senders.size(); ++direction)
             m_senders[direction] = SenderOfDirection(static_cast<std::uint8_t>(direction));
@@ -77,10 +75,11 @@ public:
         packetHeader.ts.tv_sec = static_cast<time_t>(time.seconds);
         packetHeader.ts.tv_usec = time.microseconds;
         packetHeader.caplen = packetHeader.len = static_cast<bpf_u_int32>(header.size() + frameLength);
-        pcap_dump(reinterpret_cast<u_char*>(m_dumper), &packetHeader, m_packet.data());
+        m_pcap.dump(reinterpret_cast<u_char*>(m_dumper), &packetHeader, m_packet.data());
     }
 
 private:
+    const PcapLibrary& m_pcap;
     pcap_dumper_t* m_dumper;
     std::array<LinuxLapdHeader, 2> m_headers;  // of a frame from the TE, from the NT
     std::array<Side, 256> m_senders{};         // by direction octet
@@ -93,14 +92,19 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
                             const std::string& captureName)
 {
     ExportResult result;
+    const PcapLibrary* library = Pcap(&result.error);
+    if (!library) {
+        std::fclose(capture);
+        return result;
+    }
     // Large buffers: a packet is two small writes, a record two small reads.
     std::setvbuf(capture, nullptr, _IOFBF, kFileBufferSize);
     std::setvbuf(log, nullptr, _IOFBF, kFileBufferSize);
-    PcapPtr pcap(pcap_open_dead(kLinkTypeLinuxLapd, kExportSnapshotLength));
-    DumperPtr dumper(pcap ? pcap_dump_fopen(pcap.get(), capture) : nullptr);
+    PcapPtr pcap(library->open_dead(kLinkTypeLinuxLapd, kExportSnapshotLength), PcapCloser{library});
+    DumperPtr dumper(pcap ? library->dump_fopen(pcap.get(), capture) : nullptr, DumperCloser{library});
     if (!dumper) {
         std::fclose(capture);
-        result.error = pcap ? pcap_geterr(pcap.get()) : std::string(tracefile::kMallocFailedText);
+        result.error = pcap ? library->geterr(pcap.get()) : std::string(tracefile::kMallocFailedText);
         return result;
     }
     tracefile::TraceLogReader reader(log, tracefile::ReaderKind::LogLoader);
@@ -114,7 +118,7 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
         return result;
     }
     RecordClock clock(LogDate(reader));
-    PacketWriter writer(dumper.get());
+    PacketWriter writer(*library, dumper.get());
     for (;;) {
         const auto next = reader.ReadRecord();
         if (next == tracefile::TraceLogReader::Next::End)
@@ -131,7 +135,7 @@ ExportResult ExportTraceLog(std::FILE* log, const std::string& logName, std::FIL
         writer.Write(record, clock.Next(record.Hour(), record.Minute(), record.Second(), record.Hundredths()));
         ++result.summary.packets;
     }
-    if (pcap_dump_flush(dumper.get()) != 0 || std::ferror(pcap_dump_file(dumper.get()))) {
+    if (library->dump_flush(dumper.get()) != 0 || std::ferror(library->dump_file(dumper.get()))) {
         const int error = errno ? errno : EIO;
         result.error = platform::FormatText(kCannotWriteFormat, captureName.c_str(), std::strerror(error));
         return result;

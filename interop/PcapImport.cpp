@@ -2,14 +2,13 @@
 
 #include "interop/InteropTexts.h"
 #include "interop/LogClock.h"
+#include "interop/PcapLibrary.h"
 #include "interop/ReplacingFile.h"
 #include "listing/ListingFiles.h"
 #include "platform/ByteOrder.h"
 #include "platform/TextFormat.h"
 #include "tracefile/RecordWriter.h"
 #include "tracefile/TraceLogHeader.h"
-
-#include <pcap/pcap.h>
 
 #include <array>
 #include <cerrno>
@@ -21,11 +20,6 @@
 
 namespace tovik::interop {
 namespace {
-
-struct PcapCloser {
-    void operator()(pcap_t* pcap) const { pcap_close(pcap); }
-};
-using PcapPtr = std::unique_ptr<pcap_t, PcapCloser>;
 
 using PacketNumber = unsigned long long;
 
@@ -161,9 +155,9 @@ private:
     std::array<std::uint8_t, tracefile::kEventDataStart + tracefile::kMaxFrameLength> m_event{};
 };
 
-std::string LinkTypeName(int linkType)
+std::string LinkTypeName(const PcapLibrary& pcap, int linkType)
 {
-    const char* name = pcap_datalink_val_to_name(linkType);
+    const char* name = pcap.datalink_val_to_name(linkType);
     return name ? name : std::string(kUnknownLinkTypeName);
 }
 
@@ -173,22 +167,26 @@ ImportResult ImportCapture(pcap_t* capture, const std::string& captureName, std:
                            const ImportOptions& options)
 {
     ImportResult result;
-    result.linkType = pcap_datalink(capture);
+    // Found loaded: the capture was opened by it.
+    const PcapLibrary* library = Pcap(&result.error);
+    if (!library)
+        return result;
+    result.linkType = library->datalink(capture);
     if (result.linkType != kLinkTypeLinuxLapd && result.linkType != kLinkTypeLapd) {
         result.error = platform::FormatText(kNotLapdFormat, captureName.c_str(), result.linkType,
-                                  LinkTypeName(result.linkType).c_str());
+                                  LinkTypeName(*library, result.linkType).c_str());
         return result;
     }
     Importer importer(result.linkType, log, options, result);
     for (;;) {
         pcap_pkthdr* header = nullptr;
         const u_char* bytes = nullptr;
-        const int next = pcap_next_ex(capture, &header, &bytes);
+        const int next = library->next_ex(capture, &header, &bytes);
         if (next == PCAP_ERROR_BREAK)  // the end of the capture
             break;
         if (next != 1) {
             importer.Note(platform::FormatText(kReadFailedFormat, static_cast<PacketNumber>(result.packets + 1),
-                                     pcap_geterr(capture)));
+                                     library->geterr(capture)));
             break;
         }
         importer.Take(*header, bytes);
@@ -202,6 +200,9 @@ ImportResult ImportCaptureToLog(const std::string& capturePath, const std::strin
                                 const ImportOptions& options)
 {
     ImportResult result;
+    const PcapLibrary* library = Pcap(&result.error);
+    if (!library)
+        return result;
     // Opened here to give libpcap's two small reads a packet a large buffer.
     std::FILE* file = std::fopen(capturePath.c_str(), "rb");
     if (!file) {
@@ -210,7 +211,7 @@ ImportResult ImportCaptureToLog(const std::string& capturePath, const std::strin
     }
     std::setvbuf(file, nullptr, _IOFBF, kInputBufferSize);
     char errorText[PCAP_ERRBUF_SIZE] = {};
-    PcapPtr capture(pcap_fopen_offline(file, errorText));  // closes the file from here on
+    PcapPtr capture(library->fopen_offline(file, errorText), PcapCloser{library});  // closes the file from here on
     if (!capture) {
         std::fclose(file);
         result.error = platform::FormatText(kCannotReadCaptureFormat, capturePath.c_str(), errorText);

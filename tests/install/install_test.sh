@@ -42,6 +42,8 @@ for elf in bin/tovik bin/TOVIKMON "$libdir/libtavagent.so"; do
   [[ "$runpath" == *'$ORIGIN'* ]] || fail "$elf has RUNPATH '$runpath'"
   [[ "$dynamic" != *'(RPATH)'* ]] || fail "$elf has an RPATH"
   [[ "$dynamic" != *"$build"* ]] || fail "$elf names the build tree"
+  # libpcap is loaded by the first capture written or read, not when the program starts.
+  [[ "$dynamic" != *'libpcap'* ]] || fail "$elf links libpcap"
   # Every library it needs resolves, the platform library from inside the installation.
   libraries=$(ldd "$prefix/$elf")
   [[ "$libraries" != *'not found'* ]] || fail "$elf: $libraries"
@@ -60,6 +62,11 @@ grep -q '^Switch Type: *NI1' "$work/config.txt" || fail "installed registry not 
 ! grep -qi 'registry' "$work/config.txt" || fail "registry message: $(cat "$work/config.txt")"
 "$tovik" list "$prefix/share/tovikmon/sample-trace.log" >"$work/list.txt" || fail "tovik list on the sample"
 [[ $(wc -l <"$work/list.txt") -gt 10 ]] || fail "tovik list wrote $(wc -l <"$work/list.txt") lines"
+# The capture commands find the system's libpcap.
+"$tovik" pcap "$prefix/share/tovikmon/sample-trace.log" "$work/sample.pcap" >"$work/pcap.txt" 2>&1 ||
+  fail "tovik pcap: $(cat "$work/pcap.txt")"
+"$tovik" import "$work/sample.pcap" "$work/imported.log" >"$work/import.txt" 2>&1 ||
+  fail "tovik import: $(cat "$work/import.txt")"
 
 # Another program links the driver library through its pkg-config file.
 if command -v pkg-config >/dev/null && command -v c++ >/dev/null; then
