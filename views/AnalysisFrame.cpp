@@ -1,6 +1,7 @@
 #include "views/AnalysisFrame.h"
 
 #include "docview/Document.h"
+#include "views/CTovikMonListView.h"
 #include "views/CTraceChildFrame.h"
 #include "views/CallsWindow.h"
 #include "views/ProblemsWindow.h"
@@ -86,8 +87,11 @@ void AnalysisFrame::ShowInTraceWindow(const QList<int>& records, bool activate)
     if (!trace)
         return;
     trace->SelectRecords(records);
-    if (activate)
-        trace->ActivateFrame(true);
+    if (!activate)
+        return;
+    // The keys go on from the chosen records, whichever pane of the window had the focus last.
+    trace->ActivateFrame(true);
+    trace->ListView()->setFocus(Qt::OtherFocusReason);
 }
 
 CTraceChildFrame* TraceFrameOf(const docview::Document& document)

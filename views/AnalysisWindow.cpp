@@ -22,9 +22,11 @@ const trace::CTraceBuffer* AnalysisWindow::Buffer() const
 
 void AnalysisWindow::SetUpTable(QTableView& table)
 {
+    setFocusProxy(&table);
     table.setSelectionBehavior(QAbstractItemView::SelectRows);
     table.setSelectionMode(QAbstractItemView::SingleSelection);
     table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setTabKeyNavigation(false);
     table.setWordWrap(false);
     table.verticalHeader()->hide();
     table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -33,8 +35,9 @@ void AnalysisWindow::SetUpTable(QTableView& table)
     auto size = [&table] {
         if (table.model()->rowCount() == 0)
             return false;
-        // The last column keeps the width that is left.
-        for (int column = 0; column + 1 < table.model()->columnCount(); ++column)
+        // The last column too, so that it is never narrower than its texts when the others
+        // leave it little room; with room left it stretches to fill it.
+        for (int column = 0; column < table.model()->columnCount(); ++column)
             table.resizeColumnToContents(column);
         return true;
     };

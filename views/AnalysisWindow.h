@@ -45,10 +45,11 @@ protected:
     AnalysisWindow(std::shared_ptr<SharedTraceAnalysis> shared, BufferSource source, QWidget* parent);
     // The buffer of the trace, or null (none, or its document has closed).
     const trace::CTraceBuffer* Buffer() const;
-    // A table of the window as both windows show theirs: whole rows chosen one at a time, nothing
-    // edited, one line per row, the last column stretched and the others sized to their texts once
-    // the first rows are there.
-    static void SetUpTable(QTableView& table);
+    // The table of the window as both windows show theirs: it takes the window's focus; whole rows
+    // chosen one at a time, Tab going on to the window's next control, nothing edited, one line per
+    // row, the columns sized to their texts once the first rows are there and the last one
+    // stretched over the room left.
+    void SetUpTable(QTableView& table);
 
 private:
     std::shared_ptr<SharedTraceAnalysis> m_shared;

@@ -131,6 +131,8 @@ void CallsWindow::DrawLadder()
         return (QLatin1Char('#') + SequenceText(*buffer, record)).toStdString();
     });
     m_ladder->load(Bytes(m_picture));
+    // Scaled as a whole, its texts never squeezed or stretched (each picture loaded is told anew).
+    m_ladder->renderer()->setAspectRatioMode(Qt::KeepAspectRatio);
     const QSize size = m_ladder->renderer()->defaultSize();
     m_ladder->setMinimumSize(size.width() / 2, size.height() / 2);
 }

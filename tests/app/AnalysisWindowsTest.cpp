@@ -18,9 +18,15 @@
 #include "views/CallsWindow.h"
 #include "views/ProblemsWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
+#include <QSvgRenderer>
+#include <QSvgWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -213,6 +219,71 @@ TEST_F(AnalysisWindowsTest, ViewProblemsListsThePlantedProblemsAndDoubleClickSel
     trace->TreeView()->expandAll();
     ProcessEvents();
     SaveScreenshot(Main(), "calls-problems-program.png");
+}
+
+// At the program's own size, by the keyboard alone: each window opens with the focus in its table,
+// Tab goes from control to control, Enter on a problem leaves the keys in the trace list at its
+// record; and no cause of the calls table is cut, however little room the other columns leave.
+TEST_F(AnalysisWindowsTest, TheKeyboardWorksTheWindowsAndNoCauseIsCut)
+{
+    QApplication::setActiveWindow(&Main());
+    views::CTraceChildFrame* trace = OpenSample();
+    ASSERT_NE(trace, nullptr);
+    auto press = [](Qt::Key key) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ProcessEvents();
+    };
+
+    ChooseMenuItem("&View", kCmdViewCalls);
+    views::AnalysisFrame* frame = AnalysisFrame();
+    ASSERT_NE(frame, nullptr);
+    QTableView* calls = frame->Calls()->Table();
+    EXPECT_EQ(QApplication::focusWidget(), calls);
+    std::vector<QString> order;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Tab);
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        order.push_back(button ? button->text() : QStringLiteral("table"));
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"Show layer-2 frames", "Save SVG...", "Save PNG...", "table"}));
+    EXPECT_EQ(QApplication::focusWidget(), calls);
+
+    const int causeColumn = calls->model()->columnCount() - 1;
+    ASSERT_GT(calls->horizontalHeader()->length(), calls->viewport()->width()) << "the columns need more room";
+    for (int row = 0; row < calls->model()->rowCount(); ++row) {
+        const QString cause = Cell(*calls->model(), row, causeColumn);
+        EXPECT_GE(calls->columnWidth(causeColumn), calls->fontMetrics().horizontalAdvance(cause)) << cause.toStdString();
+    }
+    // The ladder keeps its proportions, also when another call's ladder is loaded.
+    press(Qt::Key_Down);
+    ASSERT_EQ(frame->Calls()->SelectedCall(), 2);
+    EXPECT_EQ(frame->Calls()->findChild<QSvgWidget*>()->renderer()->aspectRatioMode(), Qt::KeepAspectRatio);
+
+    ChooseMenuItem("&View", kCmdViewProblems);
+    frame = AnalysisFrame();
+    ASSERT_NE(frame, nullptr);
+    QTableView* problems = frame->Problems()->Table();
+    EXPECT_EQ(QApplication::focusWidget(), problems);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    const int row = problems->currentIndex().row();
+    ASSERT_GT(row, 0);
+    const int record = frame->Problems()->Model().RecordOfRow(row);
+    press(Qt::Key_Return);
+    EXPECT_EQ(Main().CurrentFrame(), trace);
+    EXPECT_EQ(SelectedRows(*trace), std::vector<int>{record});
+    EXPECT_EQ(QApplication::focusWidget(), trace->ListView());
+    press(Qt::Key_Down);
+    EXPECT_EQ(SelectedRows(*trace), std::vector<int>{record + 1}) << "the list takes the keys";
+
+    // Tab leaves the list for the tree, then the dump, then the filter line.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), trace->TreeView());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), trace->HexView());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), trace->FilterBar()->Edit());
 }
 
 TEST_F(AnalysisWindowsTest, TheWindowsGoWithTheirDocument)
