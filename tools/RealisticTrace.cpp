@@ -1,6 +1,7 @@
 #include "tools/RealisticTrace.h"
 
 #include "platform/ByteOrder.h"
+#include "protocol/LapdFrame.h"
 #include "tracefile/RecordWriter.h"
 #include "tracefile/TraceLogHeader.h"
 
@@ -21,7 +22,7 @@ constexpr std::uint16_t kFromNt = 0x01;
 constexpr std::uint32_t kLine1 = 0x10;  // channel word: line 1, B channel 0
 
 constexpr std::uint8_t kTei = 64;
-constexpr std::uint8_t kSapiCallControl = 0;
+using protocol::lapd::kSapiCallControl;
 
 struct Side {
     std::uint16_t direction;

@@ -45,9 +45,9 @@ inline constexpr unsigned kUnnumberedFrmr = 0x21;
 inline constexpr unsigned kUnnumberedXid = 0x2B;
 
 // SAPI and TEI values with a meaning of their own.
-inline constexpr int kSapiCallControl = 0;
-inline constexpr int kSapiManagement = 63;
-inline constexpr int kTeiBroadcast = 127;
+using protocol::lapd::kSapiCallControl;
+using protocol::lapd::kSapiManagement;
+using protocol::lapd::kTeiBroadcast;
 
 // TEI management message by its type octet (protocol::lapd::TeiMessage); empty otherwise.
 std::string_view TeiMessageName(unsigned type);
