@@ -53,7 +53,7 @@ FennTavDriver::~FennTavDriver()
         std::lock_guard lock(m_inboxMutex);
         m_stop = true;
     }
-    m_wake.notify_all();
+    m_queued.Set();
     m_worker.join();
 }
 
@@ -83,7 +83,7 @@ void FennTavDriver::Control(const RequestPtr& request)
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::Request, request, request->Handle()});
     }
-    m_wake.notify_one();
+    m_queued.Set();
 }
 
 void FennTavDriver::Cancelled(const RequestPtr& request)
@@ -92,7 +92,7 @@ void FennTavDriver::Cancelled(const RequestPtr& request)
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::Cancelled, request, request->Handle()});
     }
-    m_wake.notify_one();
+    m_queued.Set();
 }
 
 void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
@@ -101,7 +101,7 @@ void FennTavDriver::CloseHandle(platform::DeviceHandleId handle)
         std::lock_guard lock(m_inboxMutex);
         m_inbox.push_back(InboxItem{InboxItem::Kind::HandleClosed, nullptr, handle});
     }
-    m_wake.notify_one();
+    m_queued.Set();
 }
 
 bool FennTavDriver::ReadAtOnce(const RequestPtr& request)
@@ -177,6 +177,9 @@ void FennTavDriver::WorkerLoop()
 {
     std::deque<InboxItem> items;
     for (;;) {
+        // Cleared before the inbox is taken: whatever is queued after that sets it again, and the
+        // wait below then returns at once.
+        m_queued.Reset();
         Clock::time_point wake;
         {
             std::lock_guard state(m_stateMutex);
@@ -196,11 +199,10 @@ void FennTavDriver::WorkerLoop()
         }
 
         // Asleep until a request, a cancel or a close is queued, or the line's next event is due
-        // (at once while a full-speed line has room): the channel's calls notify under no lock.
-        std::unique_lock lock(m_inboxMutex);
-        m_wake.wait_until(lock, wake, [this] { return m_stop || !m_inbox.empty(); });
-        if (m_stop)
-            return;
+        // (at once while a full-speed line has room). An event rather than a condition variable:
+        // the woken worker takes no mutex, so the one that queued never meets it, and no unlock
+        // after the wake costs a futex call.
+        m_queued.WaitUntil(wake);
     }
 }
 

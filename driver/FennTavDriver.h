@@ -23,10 +23,10 @@
 #include "driver/LineModel.h"
 #include "driver/TraceSource.h"
 #include "platform/DeviceChannel.h"
+#include "platform/Event.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -139,7 +139,7 @@ private:
     // guards m_lostReads to m_nextConnection. Taken before m_inboxMutex.
     std::mutex m_stateMutex;
     std::mutex m_inboxMutex;
-    std::condition_variable m_wake;
+    platform::Event m_queued = platform::Event::Create();  // set whenever the inbox gains an item
     bool m_stop = false;
     std::deque<InboxItem> m_inbox;
 

@@ -115,6 +115,21 @@ void FutexWakeAll(std::atomic<std::uint32_t>& word)
     ::syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
+// Counted as a waiter, sleeps until the event is set or the deadline (none: for ever) has passed.
+std::uint32_t WaitForSet(Event::State& state, const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    state.waiters.fetch_add(1);
+    bool set = false;
+    for (;;) {
+        set = state.signalled.load() != 0;
+        if (set || (deadline && std::chrono::steady_clock::now() >= *deadline))
+            break;
+        FutexWait(state.signalled, deadline);
+    }
+    state.waiters.fetch_sub(1);
+    return set ? kWaitObject0 : kWaitTimeout;
+}
+
 }  // namespace
 
 struct NamedMutex::State : NamedObject {};
@@ -181,16 +196,16 @@ std::uint32_t Event::Wait(std::uint32_t milliseconds) const
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (milliseconds != kInfinite)
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    m_state->waiters.fetch_add(1);
-    bool set = false;
-    for (;;) {
-        set = m_state->signalled.load() != 0;
-        if (set || (deadline && std::chrono::steady_clock::now() >= *deadline))
-            break;
-        FutexWait(m_state->signalled, deadline);
-    }
-    m_state->waiters.fetch_sub(1);
-    return set ? kWaitObject0 : kWaitTimeout;
+    return WaitForSet(*m_state, deadline);
+}
+
+std::uint32_t Event::WaitUntil(std::chrono::steady_clock::time_point deadline) const
+{
+    if (!m_state)
+        return kWaitFailed;
+    if (m_state->signalled.load() != 0)
+        return kWaitObject0;
+    return WaitForSet(*m_state, deadline);
 }
 
 NamedMutex NamedMutex::Create(std::string_view name, bool* alreadyExisted, ErrorCode* error)

@@ -7,6 +7,7 @@
 
 #include "platform/Errors.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -43,6 +44,9 @@ public:
     // kWaitObject0 once signalled (the event stays set), kWaitTimeout after the time-out in
     // milliseconds (kInfinite waits for ever), kWaitFailed on an invalid handle.
     std::uint32_t Wait(std::uint32_t milliseconds) const;
+    // The same, up to a point in time instead of a number of milliseconds: a deadline that has
+    // passed only looks.
+    std::uint32_t WaitUntil(std::chrono::steady_clock::time_point deadline) const;
 
     // Drops this handle; the event lives on while other handles are open.
     void Close() { m_state.reset(); }
