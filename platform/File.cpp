@@ -177,12 +177,13 @@ ErrorCode ErrorForPath(int errnoValue, const std::string& path)
 }
 
 File::File(int fd, std::string path, std::uint32_t access, std::uint64_t id, std::shared_ptr<Shared> shared)
-    : m_fd(fd), m_id(id), m_path(std::move(path)), m_access(access), m_shared(std::move(shared))
+    : m_fd(fd), m_position(0), m_id(id), m_path(std::move(path)), m_access(access), m_shared(std::move(shared))
 {
 }
 
 File::File(File&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
+      m_position(std::exchange(other.m_position, std::nullopt)),
       m_id(std::exchange(other.m_id, 0)),
       m_path(std::move(other.m_path)),
       m_access(std::exchange(other.m_access, 0)),
@@ -195,6 +196,7 @@ File& File::operator=(File&& other) noexcept
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
+        m_position = std::exchange(other.m_position, std::nullopt);
         m_id = std::exchange(other.m_id, 0);
         m_path = std::move(other.m_path);
         m_access = std::exchange(other.m_access, 0);
@@ -276,10 +278,10 @@ ErrorCode File::GuardedIo(std::optional<std::uint64_t> offset, std::size_t lengt
         if (length == 0 || range.owner == m_id)
             continue;
         if (!offset) {  // asked for only when another handle holds a lock
-            off_t position = ::lseek(m_fd, 0, SEEK_CUR);
-            if (position < 0)
-                return ErrorFromErrno(errno);
-            offset = static_cast<std::uint64_t>(position);
+            std::uint64_t position = 0;
+            if (ErrorCode error = Seek(0, SeekOrigin::Current, &position))
+                return error;
+            offset = position;
         }
         if (Overlaps(*offset, length, range))
             return kErrorLockViolation;
@@ -311,6 +313,14 @@ ErrorCode ReadFully(ReadCall read, void* buffer, std::size_t size, std::size_t* 
 
 }  // namespace
 
+void File::Moved(ErrorCode error, std::size_t bytes)
+{
+    if (error != kErrorSuccess)
+        m_position.reset();  // where a failed call left the descriptor is asked of it again
+    else if (m_position)
+        *m_position += bytes;
+}
+
 ErrorCode File::Read(void* buffer, std::size_t size, std::size_t* bytesRead)
 {
     if (bytesRead)
@@ -320,8 +330,14 @@ ErrorCode File::Read(void* buffer, std::size_t size, std::size_t* bytesRead)
     if (!(m_access & kAccessRead))
         return kErrorAccessDenied;
     return GuardedIo(std::nullopt, size, [&]() -> ErrorCode {
-        return ReadFully([this](char* into, std::size_t count, std::size_t) { return ::read(m_fd, into, count); },
-                         buffer, size, bytesRead);
+        std::size_t got = 0;
+        const ErrorCode error = ReadFully(
+            [this](char* into, std::size_t count, std::size_t) { return ::read(m_fd, into, count); }, buffer, size,
+            &got);
+        Moved(error, got);
+        if (bytesRead)
+            *bytesRead = got;
+        return error;
     });
 }
 
@@ -359,12 +375,15 @@ ErrorCode File::Write(const void* buffer, std::size_t size, std::size_t* bytesWr
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0) {
+                const ErrorCode error = ErrorFromErrno(errno);
+                Moved(error, total);
                 if (bytesWritten)
                     *bytesWritten = total;
-                return ErrorFromErrno(errno);
+                return error;
             }
             total += static_cast<std::size_t>(put);
         }
+        Moved(kErrorSuccess, total);
         if (bytesWritten)
             *bytesWritten = total;
         return kErrorSuccess;
@@ -378,9 +397,15 @@ ErrorCode File::Seek(std::int64_t distance, SeekOrigin origin, std::uint64_t* ne
     int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
     if (origin == SeekOrigin::Begin && distance < 0)
         return kErrorNegativeSeek;
+    if (origin == SeekOrigin::Current && distance == 0 && m_position) {  // only asked where it is
+        if (newPosition)
+            *newPosition = *m_position;
+        return kErrorSuccess;
+    }
     off_t position = ::lseek(m_fd, static_cast<off_t>(distance), whence);
     if (position < 0)
         return errno == EINVAL ? kErrorNegativeSeek : ErrorFromErrno(errno);
+    m_position = static_cast<std::uint64_t>(position);
     if (newPosition)
         *newPosition = static_cast<std::uint64_t>(position);
     return kErrorSuccess;
@@ -413,7 +438,12 @@ ErrorCode File::SetEnd(std::uint64_t size)
         return kErrorAccessDenied;
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         return ErrorFromErrno(errno);
-    return ::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0 ? ErrorFromErrno(errno) : kErrorSuccess;
+    if (::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+        m_position.reset();
+        return ErrorFromErrno(errno);
+    }
+    m_position = size;
+    return kErrorSuccess;
 }
 
 ErrorCode File::Lock(std::uint64_t offset, std::uint64_t length)
@@ -473,6 +503,7 @@ void File::Close()
     }
     ::close(m_fd);
     m_fd = -1;
+    m_position.reset();
     m_id = 0;
     m_access = 0;
     m_shared.reset();

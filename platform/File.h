@@ -93,8 +93,13 @@ private:
     // there is none) touch a range another handle has locked.
     template <typename Io>
     ErrorCode GuardedIo(std::optional<std::uint64_t> offset, std::size_t length, Io&& io);
+    // Follows the position over a read or write of bytes that ended with error.
+    void Moved(ErrorCode error, std::size_t bytes);
 
     int m_fd = -1;
+    // The descriptor's position as this handle's own calls left it, so that asking for it costs
+    // no call; empty after a call that failed part of the way, until a seek sets it again.
+    std::optional<std::uint64_t> m_position;
     std::uint64_t m_id = 0;  // owner of this handle's locks
     std::string m_path;
     std::uint32_t m_access = 0;
