@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace tovik::platform {
@@ -126,12 +127,29 @@ TEST(Event, OneSetReleasesEveryWaiter)
         EXPECT_EQ(result, kWaitObject0);
 }
 
+// A wait up to a point in time ends at the set, or once that point has passed, never before it.
+TEST(Event, WaitUntilEndsAtTheSetOrAtItsDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    Event event = Event::Create();
+    EXPECT_EQ(event.WaitUntil(Clock::now() - std::chrono::seconds(1)), kWaitTimeout);  // only looks
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(20);
+    EXPECT_EQ(event.WaitUntil(deadline), kWaitTimeout);
+    EXPECT_GE(Clock::now(), deadline);
+
+    Thread setter([&] { event.Set(); });
+    EXPECT_EQ(event.WaitUntil(Clock::now() + std::chrono::seconds(60)), kWaitObject0);
+    setter.Join();
+    EXPECT_EQ(event.WaitUntil(Clock::now() - std::chrono::seconds(1)), kWaitObject0);  // stays set
+}
+
 TEST(Event, EmptyHandleFailsEverything)
 {
     Event none;
     EXPECT_FALSE(none.Set());
     EXPECT_FALSE(none.Reset());
     EXPECT_EQ(none.Wait(0), kWaitFailed);
+    EXPECT_EQ(none.WaitUntil(std::chrono::steady_clock::now()), kWaitFailed);
 }
 
 }  // namespace

@@ -183,6 +183,45 @@ TEST(File, ReadReturnsWhatThereIsAndSeekAndSizeAgree)
     EXPECT_EQ(std::string(buffer, got), "234");
 }
 
+// The handle follows its own position (asking for it costs no call): whatever moved it last, the
+// position it reports is where its next read or write happens.
+TEST(File, ReportedPositionIsWhereTheNextReadOrWriteHappens)
+{
+    TempDir dir;
+    std::string path = dir.File("f.log").string();
+    File file = File::Open(path, kReadWrite, kShareRead, Disposition::CreateAlways);
+    ASSERT_TRUE(file.IsOpen());
+    auto positionOf = [](File& handle) {
+        std::uint64_t at = 99;
+        EXPECT_EQ(handle.Seek(0, SeekOrigin::Current, &at), kErrorSuccess);
+        return at;
+    };
+    EXPECT_EQ(positionOf(file), 0u);
+    ASSERT_EQ(file.Write("0123456789", 10), kErrorSuccess);
+    EXPECT_EQ(positionOf(file), 10u);
+
+    char buffer[16] = {};
+    std::size_t got = 0;
+    ASSERT_EQ(file.Seek(3, SeekOrigin::Begin), kErrorSuccess);
+    ASSERT_EQ(file.Read(buffer, 4, &got), kErrorSuccess);
+    EXPECT_EQ(positionOf(file), 7u);
+    ASSERT_EQ(file.ReadAt(0, buffer, sizeof buffer, &got), kErrorSuccess);  // leaves it where it was
+    EXPECT_EQ(positionOf(file), 7u);
+    ASSERT_EQ(file.Read(buffer, sizeof buffer, &got), kErrorSuccess);  // stops at the end
+    EXPECT_EQ(std::string(buffer, got), "789");
+    EXPECT_EQ(positionOf(file), 10u);
+
+    ASSERT_EQ(file.SetEnd(5), kErrorSuccess);
+    EXPECT_EQ(positionOf(file), 5u);
+    ASSERT_EQ(file.Write("ab", 2), kErrorSuccess);
+    ASSERT_EQ(file.Seek(-2, SeekOrigin::End), kErrorSuccess);
+    File moved = std::move(file);  // the position moves with the handle
+    EXPECT_EQ(positionOf(moved), 5u);
+    ASSERT_EQ(moved.Read(buffer, sizeof buffer, &got), kErrorSuccess);
+    EXPECT_EQ(std::string(buffer, got), "ab");
+    EXPECT_EQ(ReadFileText(path), "01234ab");
+}
+
 // The capture file's writer locks the bytes already in the file while it appends.
 TEST(FileLock, OtherHandlesCannotReadLockedBytes)
 {
