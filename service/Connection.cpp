@@ -2,9 +2,11 @@
 //
 // The monitor thread keeps one read standing on the connection for the whole of its life. A trace
 // event becomes a record in the capture file; anything else is an answer, handed to the caller in
-// TavExchange with "TovikAppEvent" set, and kept until the caller sets "TovikDriverEvent". The
-// thread ends when its read fails: the driver ends the read when the connection or the device
-// handle is closed.
+// TavExchange with its response event set, and kept until the caller sets its acknowledge event.
+// Both are the events the connection's TavExchange names (a program with one connection names
+// "TovikAppEvent" and "TovikDriverEvent"), so connections that name events of their own never
+// take each other's. The thread ends when its read fails: the driver ends the read when the
+// connection or the device handle is closed.
 
 #include "platform/Event.h"
 #include "platform/FieldReader.h"
@@ -38,6 +40,13 @@ platform::Event EventOf(TavEvent event)
     return event ? *event : platform::Event();
 }
 
+// The event the library sets when it is done with what the monitor waits for (the open's answer,
+// a trace record): the connection's acknowledge event, or the named one when it names none.
+platform::Event AcknowledgeToSet(const TavExchange& exchange)
+{
+    return exchange.ackEvent ? *exchange.ackEvent : platform::Event::OpenNamed(kTavDriverEventName);
+}
+
 // What the monitor thread works with, taken when it starts: the caller may rewrite its
 // TavConnection afterwards, and the device handle is our own reference.
 struct MonitorContext {
@@ -46,7 +55,8 @@ struct MonitorContext {
     std::uint32_t connection = 0;
     TavExchange* exchange = nullptr;
     platform::Event response;
-    platform::Event acknowledge;
+    platform::Event acknowledge;       // waited for after each message
+    platform::Event acknowledgeToSet;  // set after each trace record
 };
 
 // Waits for the caller's acknowledge. Gives up once the device is being closed: an answer nobody
@@ -60,17 +70,21 @@ void WaitForAcknowledge(const platform::Event& acknowledge, const std::atomic<bo
 
 // False when the message is not a trace event. A record the writer had to take back is counted
 // in the exchange, with a beep.
-bool WriteTraceRecord(std::uint32_t messageType, TavExchange& exchange, std::uint16_t headerLength,
+bool WriteTraceRecord(std::uint32_t messageType, const MonitorContext& context, std::uint16_t headerLength,
                       std::uint16_t dataLength, const std::uint8_t* message)
 {
+    TavExchange& exchange = *context.exchange;
+    const platform::Event& acknowledge = context.acknowledgeToSet;
     bool stored = true;
     switch (messageType) {
     case tracefile::kEventDChannel:
-        stored = WriteDChannelRecord(exchange.captureFile, headerLength, dataLength, message);
+        stored = WriteDChannelRecord(exchange.captureFile, headerLength, dataLength, message, acknowledge);
         break;
-    case tracefile::kEventAscii: stored = WriteAsciiRecord(exchange.captureFile, headerLength, dataLength, message); break;
+    case tracefile::kEventAscii:
+        stored = WriteAsciiRecord(exchange.captureFile, headerLength, dataLength, message, acknowledge);
+        break;
     case tracefile::kEventLayer1:
-        stored = WriteLayer1Record(exchange.captureFile, headerLength, dataLength, message);
+        stored = WriteLayer1Record(exchange.captureFile, headerLength, dataLength, message, acknowledge);
         break;
     default: return false;
     }
@@ -96,7 +110,7 @@ std::uint32_t MonitorThread(const MonitorContext& context, const std::atomic<boo
         if (error != platform::kErrorSuccess)
             break;
         std::uint32_t type = FieldReader(message).Le32(kMsgOffOpcode).value_or(0);
-        if (!WriteTraceRecord(type, *context.exchange, headerLength, dataLength, message.data())) {
+        if (!WriteTraceRecord(type, context, headerLength, dataLength, message.data())) {
             context.exchange->headerLength = headerLength;
             context.exchange->dataLength = dataLength;
             context.exchange->response = message.data();
@@ -164,9 +178,10 @@ int TavOpen(TavDevice device, std::uint32_t registration, const TavAdapterName n
     record->connection = opened;
 
     TavExchange* exchange = record->exchange;
-    platform::Event acknowledge = platform::Event::OpenNamed(kTavDriverEventName);
+    platform::Event acknowledge = AcknowledgeToSet(*exchange);
     platform::Event response = EventOf(exchange->responseEvent);
-    MonitorContext context{open->Handle(), registration, opened, exchange, response, EventOf(exchange->ackEvent)};
+    MonitorContext context{open->Handle(), registration, opened, exchange, response, EventOf(exchange->ackEvent),
+                           acknowledge};
     open->StartMonitor(
         [context = std::move(context)](const std::atomic<bool>& stopping) { return MonitorThread(context, stopping); });
 

@@ -3,7 +3,6 @@
 #include "platform/Event.h"
 #include "platform/File.h"
 #include "service/LibraryState.h"
-#include "tavagent/TavAgent.h"
 #include "tracefile/RecordWriter.h"
 
 #include <optional>
@@ -36,7 +35,7 @@ bool Append(platform::File& file, const tracefile::EventRecord& record)
 }
 
 bool WriteRecord(BuildRecord build, platform::File* captureFile, std::uint16_t headerLength,
-                 std::uint16_t dataLength, const std::uint8_t* message)
+                 std::uint16_t dataLength, const std::uint8_t* message, const platform::Event& acknowledge)
 {
     tracefile::RecordStamp stamp = tracefile::StampNow(NextTraceSequence());
     bool stored = true;
@@ -47,28 +46,28 @@ bool WriteRecord(BuildRecord build, platform::File* captureFile, std::uint16_t h
         if (std::optional<tracefile::EventRecord> record = build(event, dataLength, stamp))
             stored = Append(*captureFile, *record);
     }
-    platform::Event::OpenNamed(kTavDriverEventName).Set();
+    acknowledge.Set();
     return stored;
 }
 
 }  // namespace
 
 bool WriteDChannelRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
-                         const std::uint8_t* message)
+                         const std::uint8_t* message, const platform::Event& acknowledge)
 {
-    return WriteRecord(tracefile::BuildDChannelRecord, captureFile, headerLength, dataLength, message);
+    return WriteRecord(tracefile::BuildDChannelRecord, captureFile, headerLength, dataLength, message, acknowledge);
 }
 
 bool WriteAsciiRecord(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
-                      const std::uint8_t* message)
+                      const std::uint8_t* message, const platform::Event& acknowledge)
 {
-    return WriteRecord(tracefile::BuildAsciiRecord, captureFile, headerLength, dataLength, message);
+    return WriteRecord(tracefile::BuildAsciiRecord, captureFile, headerLength, dataLength, message, acknowledge);
 }
 
 bool WriteLayer1Record(platform::File* captureFile, std::uint16_t headerLength, std::uint16_t dataLength,
-                       const std::uint8_t* message)
+                       const std::uint8_t* message, const platform::Event& acknowledge)
 {
-    return WriteRecord(tracefile::BuildLayer1Record, captureFile, headerLength, dataLength, message);
+    return WriteRecord(tracefile::BuildLayer1Record, captureFile, headerLength, dataLength, message, acknowledge);
 }
 
 }  // namespace tovik::tav

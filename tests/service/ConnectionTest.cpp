@@ -315,6 +315,136 @@ TEST(TavConnection, AnAnswerNobodyAcknowledgesDoesNotHoldUpTheClose)
     EXPECT_EQ(session.Messages().BeepCount(), 1);
 }
 
+// A second connection in the same program, on the driver's second adapter, registered on its own
+// as a second adapter document does, with hand-off events of its own (no names) and no capture
+// file.
+class OwnEventsConnection {
+public:
+    explicit OwnEventsConnection(const TavSession& first)
+    {
+        m_exchange.responseEvent = &m_response;
+        m_exchange.ackEvent = &m_acknowledge;
+        m_connection.exchange = &m_exchange;
+        std::uint32_t adapterCount = 0;
+        TavAdapterName names[kTavAdapterSlots] = {};
+        m_registered = TavRegister(&m_device, &m_registration, &adapterCount, names) == 0;
+        EXPECT_TRUE(m_registered);
+        std::uint32_t openResponse = 1;
+        EXPECT_EQ(TavOpen(m_device, m_registration, first.Names()[1], &m_id, &openResponse, &m_connection), 0);
+        EXPECT_EQ(openResponse, 0u);
+    }
+    ~OwnEventsConnection()
+    {
+        if (m_registered)
+            TavUnregister(m_device, m_registration);
+    }
+    OwnEventsConnection(const OwnEventsConnection&) = delete;
+    OwnEventsConnection& operator=(const OwnEventsConnection&) = delete;
+
+    // Sends a request and takes its answer without giving it back.
+    ::testing::AssertionResult Hold(int (*request)(TavDevice, std::uint32_t, std::uint32_t), Answer& answer)
+    {
+        if (int result = request(m_device, m_registration, m_id))
+            return ::testing::AssertionFailure() << "the request failed with " << result;
+        if (m_response.Wait(kPatienceMs) != platform::kWaitObject0)
+            return ::testing::AssertionFailure() << "no answer came";
+        answer = HeldAnswer();
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult Exchange(int (*request)(TavDevice, std::uint32_t, std::uint32_t), Answer& answer)
+    {
+        ::testing::AssertionResult held = Hold(request, answer);
+        Acknowledge();
+        return held;
+    }
+    Answer HeldAnswer() const
+    {
+        Answer answer{m_exchange.headerLength, m_exchange.dataLength, {}};
+        answer.bytes.assign(m_exchange.response, m_exchange.response + answer.headerLength + answer.dataLength);
+        return answer;
+    }
+    bool Acknowledged() const { return m_acknowledge.IsSignalled(); }
+    void Acknowledge()
+    {
+        m_response.Reset();
+        m_acknowledge.Set();
+    }
+    // The program's closing, within the driver's time limit.
+    ::testing::AssertionResult Close()
+    {
+        Answer answer;
+        ::testing::AssertionResult closed = Exchange(
+            [](TavDevice device, std::uint32_t registration, std::uint32_t id) {
+                return TavGsmClose(device, registration, id, nullptr);
+            },
+            answer);
+        std::uint32_t closeResponse = 1;
+        int result = TavClose(m_device, m_registration, m_id, &closeResponse);
+        m_registered = false;
+        if (closed && (result != 0 || closeResponse != 0))
+            return ::testing::AssertionFailure() << "the close gave " << result << ", response " << closeResponse;
+        return closed;
+    }
+
+private:
+    platform::Event m_response = platform::Event::Create();
+    platform::Event m_acknowledge = platform::Event::Create();
+    TavExchange m_exchange{};
+    TavConnection m_connection{};
+    TavDevice m_device = kTavInvalidDevice;
+    std::uint32_t m_registration = 0;
+    std::uint32_t m_id = 0;
+    bool m_registered = false;
+};
+
+int EnableFullTrace(TavDevice device, std::uint32_t registration, std::uint32_t connection)
+{
+    return TavLineTraceControlEnable(device, registration, connection, protocol::kTraceMaskAll);
+}
+
+// Two connections in one program, the first on the named events, the second on events of its
+// own. Each traces flat out in turn while the other holds an answer: the library signals and
+// waits through each connection's own events, so one connection's records neither acknowledge the
+// other's answer nor hold up its own monitor, and both close normally.
+TEST(TavConnection, EachConnectionHandsOffThroughItsOwnEvents)
+{
+    DriverConfig config = FastConfig(ScenarioKind::Calls);
+    config.adapters.push_back(driver::AdapterConfig{"Card1", driver::LineConfig{}});
+    TavSession session(config);
+    ASSERT_EQ(session.Open(), 0);
+    ASSERT_GE(session.AdapterCount(), 2u);
+    OwnEventsConnection second(session);
+
+    // The first holds an answer while the second traces and is answered.
+    ASSERT_EQ(TavLineGetStatus(session.Device(), session.Registration(), session.ConnectionId()), 0);
+    Answer firstHeld;
+    ASSERT_TRUE(session.TakeAnswer(firstHeld));
+    Answer answer;
+    ASSERT_TRUE(second.Exchange(EnableFullTrace, answer));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(second.Exchange(TavLineGetStatistics, answer)) << i;
+        ASSERT_EQ(answer.Type(), protocol::kOpLineGetStatistics);
+    }
+    const TavExchange& first = session.ExchangeRecord();
+    EXPECT_EQ(Bytes(first.response, first.response + first.headerLength + first.dataLength), firstHeld.bytes);
+    EXPECT_FALSE(platform::Event::OpenNamed(kTavDriverEventName).IsSignalled());
+    session.Acknowledge();
+
+    // The second holds an answer while the first traces.
+    Answer secondHeld;
+    ASSERT_TRUE(second.Hold(TavLineGetStatus, secondHeld));
+    EXPECT_EQ(secondHeld.Type(), protocol::kOpLineGetStatus);
+    ASSERT_TRUE(StartTrace(session, protocol::kTraceMaskAll));
+    ASSERT_TRUE(session.WaitForRecords(200));
+    EXPECT_FALSE(second.Acknowledged());
+    EXPECT_EQ(second.HeldAnswer().bytes, secondHeld.bytes);
+    second.Acknowledge();
+
+    EXPECT_TRUE(second.Close());
+    EXPECT_EQ(session.CloseConnection(), 0);
+    EXPECT_TRUE(session.Messages().Messages().empty());
+}
+
 TEST(TavConnection, ClosedConnectionsLeaveTheirRecordsAlone)
 {
     // The program frees TavExchange (here: the whole session) right after TavClose while the

@@ -2,8 +2,9 @@
 // libtavagent.so: all traffic with the FennTav adapter driver. Requests go to the driver through
 // one control code in 332-byte request blocks; a monitor thread per open connection keeps a read
 // standing, appends trace events to the capture file and hands answers to the caller through
-// TavExchange and the events "TovikAppEvent" (answer ready) and "TovikDriverEvent" (answer done
-// with). Results are 0, a Win32 error number, 258 when a request was not completed within
+// TavExchange and the events it names: "TovikAppEvent" (answer ready) and "TovikDriverEvent"
+// (answer done with) for a program with one connection; a further connection open at the same
+// time names events of its own, and the library signals and waits only through those. Results are 0, a Win32 error number, 258 when a request was not completed within
 // 10 000 ms, or 6 when the device could not be opened (or the device handle is no longer open).
 //
 // Handles and ownership:
@@ -54,8 +55,12 @@ extern "C" {
 // before TavOpen.
 struct TavExchange {
     TavFile captureFile;     // trace records are appended here; null: none are written
-    TavEvent responseEvent;  // "TovikAppEvent": set by the monitor thread when an answer is ready
-    TavEvent ackEvent;       // "TovikDriverEvent": set by the caller when it is done with the answer
+    // "TovikAppEvent" (or the connection's own): set by the monitor thread when an answer is ready.
+    TavEvent responseEvent;
+    // "TovikDriverEvent" (or the connection's own): set by the caller when it is done with the
+    // answer, and by the library after each trace record; with none given, the library sets the
+    // named one.
+    TavEvent ackEvent;
     std::uint16_t headerLength;
     std::uint16_t dataLength;
     // The answer (header, then data), owned by the library: valid from the moment the response
