@@ -31,6 +31,16 @@ std::filesystem::path CaptureName(int number)
     return name;
 }
 
+// One of a connection's hand-off events: the named one while no other connection in the program
+// holds that name, else an event of the connection's own, so that two adapter documents never
+// take each other's answers or acknowledges.
+platform::Event CreateHandOffEvent(const char* name)
+{
+    bool taken = false;
+    platform::Event named = platform::Event::CreateNamed(name, false, &taken);
+    return taken ? platform::Event::Create() : named;
+}
+
 }  // namespace
 
 CTovikMonDoc::CTovikMonDoc(AdapterDocumentUi& ui)
@@ -181,8 +191,11 @@ std::optional<int> CTovikMonDoc::ChooseAdapter()
 void CTovikMonDoc::PrepareExchange()
 {
     m_pExchange = std::make_unique<TavExchange>();
-    m_responseEvent = platform::Event::CreateNamed(kTavAppEventName);
-    m_ackEvent = platform::Event::CreateNamed(kTavDriverEventName);
+    // This document's events of an earlier connection go first, so that it can take the names.
+    m_responseEvent.Close();
+    m_ackEvent.Close();
+    m_responseEvent = CreateHandOffEvent(kTavAppEventName);
+    m_ackEvent = CreateHandOffEvent(kTavDriverEventName);
     m_pExchange->responseEvent = &m_responseEvent;
     m_pExchange->ackEvent = &m_ackEvent;
     m_pExchange->captureFile = m_pCaptureFile && m_pCaptureFile->IsOpen() ? m_pCaptureFile.get() : nullptr;

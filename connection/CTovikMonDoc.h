@@ -3,7 +3,8 @@
 // creates the capture file the trace is written into, opens the connection and runs every request
 // over it (status, statistics, zeroing, trace control) as one exchange on the window thread:
 // send, wait for "TovikAppEvent" at most 10 000 ms, read the answer in TavExchange, reset, set
-// "TovikDriverEvent". It also reads the adapter's registry configuration, writes the diagnostics
+// "TovikDriverEvent" (a further adapter document open at the same time uses unnamed events of its
+// own instead). It also reads the adapter's registry configuration, writes the diagnostics
 // report, runs the trace commands and takes each record the capture reader hands over.
 //
 // A request that times out closes the connection; the document stays open without one. Closing
@@ -191,7 +192,7 @@ private:
     // that does not come shows the time-out box and closes the connection. The answer is held,
     // and the next request waits, until the RequestAnswer goes out of scope.
     RequestAnswer Exchange(const RequestTexts& texts, std::string& failure, const std::function<int()>& send);
-    // Gives the answer back to the library: resets "TovikAppEvent", sets "TovikDriverEvent".
+    // Gives the answer back to the library: resets the response event, sets the acknowledge event.
     void Acknowledge();
     std::uint32_t BuildTraceMask() const;
     // The first registered trace view still shown by the document, other than excluded.
@@ -239,7 +240,8 @@ private:
     int m_bAsciiTrace = 0;
     int m_bLayer1Trace = 0;
 
-    // What the connection borrows: the exchange record and the two named events.
+    // What the connection borrows: the exchange record and its two events (named, unless another
+    // adapter document holds the names).
     std::unique_ptr<TavExchange> m_pExchange;
     platform::Event m_responseEvent;
     platform::Event m_ackEvent;

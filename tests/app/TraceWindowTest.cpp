@@ -9,7 +9,6 @@
 #include "connection/ConnectionTexts.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/CommandIds.h"
-#include "platform/Timeouts.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/CTovikMonHexView.h"
 #include "views/CTovikMonListView.h"
@@ -23,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -250,13 +250,11 @@ TEST_F(TwoAdapterTraceTest, EachAdapterDocumentHasItsOwnTraceText)
     activate(firstFrame);
     EXPECT_EQ(Main().TraceStatusText(), traceText(*first));
 
-    // Two connections share the program's request events, so a monitor thread may have taken the
-    // other's acknowledge and the closing requests of the document left go unanswered: they wait
-    // a shorter time here.
-    platform::ScopedTimeoutScale shorter(0.1);
+    // The document left still has its own connection: its closing requests are answered.
     answerer.buttons = {QMessageBox::No};
     firstFrame->close();
     EXPECT_TRUE(WaitFor([&] { return App().Templates()[0]->GetDocuments().empty(); }));
+    EXPECT_EQ(std::ranges::count(answerer.boxTexts, app::Latin1(connection::kDriverNotRespondingText)), 0);
 }
 
 TEST_F(TraceWindowTest, ClosingTheMainWindowRunsTheClosingSequenceOnceFromTheCloseEvent)

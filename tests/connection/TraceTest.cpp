@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tovik::test {
 namespace {
@@ -178,6 +181,38 @@ TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
     ASSERT_TRUE(PumpUntil(view, before + 10));
     // No record is handed over twice: the sequence numbers keep rising.
     ExpectEveryRecordOnce(buffer);
+}
+
+// Two adapter documents in one program, the first tracing flat out: the second one's requests
+// are answered, the first goes on tracing once the second has closed, and each closes without a
+// time-out.
+TEST(TraceCommand, TwoAdapterDocumentsKeepTheirAnswersApart)
+{
+    driver::DriverConfig config = ConfigWithAdapters({"Card0", "Card1"});
+    config.scenario = driver::ScenarioKind::Calls;
+    QueueView view;
+    AdapterFixture fixture(config);
+    fixture.Ui().selections = {0, 1};
+    view.Show(fixture.Doc());
+    ASSERT_TRUE(fixture.OpenDoc());
+    auto second = std::make_unique<CTovikMonDoc>(fixture.Ui());
+    second->SetCaptureDirectory(fixture.Dir().Path());
+    ASSERT_TRUE(second->OnOpenDocument("adapter"));
+    EXPECT_EQ(second->GetAdapterIndex(), 1);
+
+    fixture.Doc().OnDChannelTrace();
+    ASSERT_TRUE(PumpUntil(view, 40));
+    for (int i = 0; i < 20; ++i) {
+        std::string failure;
+        ASSERT_TRUE(second->GetLineStatistics(failure)) << i << ": " << failure;
+    }
+    second->Close();
+    second.reset();
+    ASSERT_TRUE(PumpUntil(view, view.appended.size() + 40)) << "the first document's trace stopped";
+    std::string failure;
+    EXPECT_TRUE(fixture.Doc().GetLineStatistics(failure)) << failure;
+    fixture.CloseDoc();
+    EXPECT_EQ(fixture.Ui().MessageTexts(), std::vector<std::string>{});
 }
 
 // A window of the document that does not show the trace.
