@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,34 +182,35 @@ TEST_F(TraceCommands, LiveRecordsAreAppendedInOrderAndARestartTellsTheViews)
     ExpectEveryRecordOnce(buffer);
 }
 
-// Two adapter documents in one program, the first tracing flat out: the second one's requests
-// are answered, the first goes on tracing once the second has closed, and each closes without a
-// time-out.
+// Two adapter documents in one program, the first tracing flat out while a second one is opened,
+// asked for its statistics and closed, a few times over: the second one's requests are answered,
+// the first one's after each close too, and nothing times out.
 TEST(TraceCommand, TwoAdapterDocumentsKeepTheirAnswersApart)
 {
     driver::DriverConfig config = ConfigWithAdapters({"Card0", "Card1"});
     config.scenario = driver::ScenarioKind::Calls;
     QueueView view;
     AdapterFixture fixture(config);
-    fixture.Ui().selections = {0, 1};
+    fixture.Ui().selections = {0};
     view.Show(fixture.Doc());
     ASSERT_TRUE(fixture.OpenDoc());
-    auto second = std::make_unique<CTovikMonDoc>(fixture.Ui());
-    second->SetCaptureDirectory(fixture.Dir().Path());
-    ASSERT_TRUE(second->OnOpenDocument("adapter"));
-    EXPECT_EQ(second->GetAdapterIndex(), 1);
-
     fixture.Doc().OnDChannelTrace();
     ASSERT_TRUE(PumpUntil(view, 40));
-    for (int i = 0; i < 20; ++i) {
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        fixture.Ui().selections = {1};
+        CTovikMonDoc second(fixture.Ui());
+        second.SetCaptureDirectory(fixture.Dir().Path());
+        ASSERT_TRUE(second.OnOpenDocument("adapter"));
+        EXPECT_EQ(second.GetAdapterIndex(), 1);
         std::string failure;
-        ASSERT_TRUE(second->GetLineStatistics(failure)) << i << ": " << failure;
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(second.GetLineStatistics(failure)) << i << ": " << failure;
+        second.Close();
+        ASSERT_TRUE(fixture.Doc().GetLineStatistics(failure)) << failure;
+        ASSERT_TRUE(PumpUntil(view, view.appended.size() + 40)) << "the first document's trace stopped";
     }
-    second->Close();
-    second.reset();
-    ASSERT_TRUE(PumpUntil(view, view.appended.size() + 40)) << "the first document's trace stopped";
-    std::string failure;
-    EXPECT_TRUE(fixture.Doc().GetLineStatistics(failure)) << failure;
     fixture.CloseDoc();
     EXPECT_EQ(fixture.Ui().MessageTexts(), std::vector<std::string>{});
 }
