@@ -1,5 +1,6 @@
 #include "views/AnalysisWindow.h"
 
+#include "views/TableColumnFitter.h"
 #include "views/TraceDocumentAccess.h"
 
 #include <QHeaderView>
@@ -32,22 +33,9 @@ void AnalysisWindow::SetUpTable(QTableView& table)
     table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + 6);
     table.horizontalHeader()->setStretchLastSection(true);
-    auto size = [&table] {
-        if (table.model()->rowCount() == 0)
-            return false;
-        // The last column too, so that it is never narrower than its texts when the others
-        // leave it little room; with room left it stretches to fill it.
-        for (int column = 0; column < table.model()->columnCount(); ++column)
-            table.resizeColumnToContents(column);
-        return true;
-    };
-    if (!size()) {
-        auto* once = new QObject(&table);
-        connect(table.model(), &QAbstractItemModel::rowsInserted, once, [size, once] {
-            if (size())
-                once->deleteLater();
-        });
-    }
+    // The last column too is kept as wide as its texts, so that it is never cut when the others
+    // leave it little room; with room left it stretches to fill it.
+    new TableColumnFitter(table);
 }
 
 void AnalysisWindow::Refresh()

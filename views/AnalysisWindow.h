@@ -47,8 +47,8 @@ protected:
     const trace::CTraceBuffer* Buffer() const;
     // The table of the window as both windows show theirs: it takes the window's focus; whole rows
     // chosen one at a time, Tab going on to the window's next control, nothing edited, one line per
-    // row, the columns sized to their texts once the first rows are there and the last one
-    // stretched over the room left.
+    // row, the columns as wide as the texts of the rows, also of those that come later
+    // (TableColumnFitter), and the last one stretched over the room left.
     void SetUpTable(QTableView& table);
 
 private:

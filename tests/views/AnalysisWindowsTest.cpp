@@ -3,6 +3,7 @@
 
 #include "views/CallsWindow.h"
 #include "views/ProblemsWindow.h"
+#include "views/TableColumnFitter.h"
 #include "views/TraceListModel.h"
 
 #include "tests/views/ViewsTestSupport.h"
@@ -175,6 +176,51 @@ TEST_F(AnalysisWindows, ProblemsWindowFollowsAndDoubleClickChoosesTheRecord)
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), window.Model().RecordOfRow(7));
     test::SaveScreenshot(window, "problems-window.png");
+}
+
+// Fed as a live trace feeds them, both windows' columns widen for the longer texts of later rows
+// and of calls that changed (the second call's cause is longer than the first's), the rows that
+// came measured together on a short timer; a column the user narrowed stays as it is.
+TEST_F(AnalysisWindows, TheColumnsFitTheTextsOfLaterRows)
+{
+    auto shared = std::make_shared<SharedTraceAnalysis>(kTerminals);
+    auto source = [this] { return &m_buffer; };
+    CallsWindow calls(shared, source);
+    ProblemsWindow problems(shared, source);
+    calls.resize(900, 500);
+    problems.resize(760, 380);
+    calls.show();
+    problems.show();
+    auto fitter = [](const AnalysisWindow& window) { return window.findChild<TableColumnFitter*>(); };
+    ASSERT_TRUE(fitter(calls) && fitter(problems));
+    QHeaderView& problemHeader = *problems.Table()->horizontalHeader();
+    int narrowed = 0;
+    bool waited = false;
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        Append(i);
+        calls.Refresh();
+        if (problems.Model().rowCount() >= 3 && narrowed == 0) {
+            // The user narrows the time column.
+            narrowed = problemHeader.sectionSize(1) / 2;
+            problemHeader.resizeSection(1, narrowed);
+        }
+        // Now and then the fitter's timer runs out while records come.
+        if (i % 40 == 0 && fitter(calls)->IsFitPending()) {
+            EXPECT_TRUE(test::WaitFor([&] { return !fitter(calls)->IsFitPending(); }));
+            waited = true;
+        }
+    }
+    EXPECT_TRUE(waited);
+    ASSERT_EQ(calls.Model().rowCount(), 5);
+    ASSERT_EQ(problems.Model().rowCount(), 11);
+    ASSERT_TRUE(test::WaitFor([&] { return !fitter(calls)->IsFitPending() && !fitter(problems)->IsFitPending(); }));
+
+    EXPECT_EQ(test::CutCells(*calls.Table()), std::vector<std::string>{});
+    const std::vector<std::string> cut = test::CutCells(*problems.Table());
+    EXPECT_EQ(problemHeader.sectionSize(1), narrowed) << "the user's width kept";
+    EXPECT_FALSE(cut.empty());
+    for (const std::string& cell : cut)
+        EXPECT_EQ(cell.find(",1: "), cell.find(',')) << cell << ": only the time column the user narrowed is cut";
 }
 
 // The calls and problems windows of one trace take each record once, into one analysis: either

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,22 @@ void SaveScreenshot(QWidget& widget, const char* name)
     if (!directory.isEmpty()) {
         EXPECT_TRUE(widget.grab().save(QString::fromLocal8Bit(directory) + QLatin1Char('/') + QLatin1String(name)));
     }
+}
+
+std::vector<std::string> CutCells(const QTableView& table)
+{
+    // The room an item's text has is the column's width less a margin on either side.
+    const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    const QAbstractItemModel& model = *table.model();
+    std::vector<std::string> cut;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QString text = model.index(row, column).data().toString();
+            if (table.fontMetrics().horizontalAdvance(text) + 2 * margin > table.columnWidth(column))
+                cut.push_back(std::to_string(row) + ',' + std::to_string(column) + ": " + text.toStdString());
+        }
+    }
+    return cut;
 }
 
 bool WaitFor(const std::function<bool()>& done, int patienceMs)

@@ -18,6 +18,8 @@
 #include <QMdiArea>
 #include <QPointer>
 
+class QTableView;
+
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -35,6 +37,9 @@ bool WaitFor(const std::function<bool()>& done, int patienceMs = static_cast<int
 void ProcessEvents();
 // The widget as it shows now, saved as name in $TOVIK_SCREENSHOT_DIR when that is set.
 void SaveScreenshot(QWidget& widget, const char* name);
+
+// The cells of the table whose texts do not fit their columns' widths, as "row,column: text".
+std::vector<std::string> CutCells(const QTableView& table);
 
 // The records of the rows the list shows, in order.
 std::vector<int> ShownRecords(const views::CTovikMonListView& list);

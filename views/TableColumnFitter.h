@@ -1,0 +1,53 @@
+#pragma once
+// Keeps the columns of a table as wide as the texts of its rows, also of the rows that come or
+// change later (a live trace adds rows and changes those of its open calls). The rows that came or
+// changed wait for a short timer and are then measured together, at most kRowsPerPass at a time,
+// so that rows coming fast cost the window thread little; a column is widened only when a text
+// wider than it came, and never narrowed. The first rows are measured at once, so that a window
+// opens with its columns fitted. A column the user resized is left as the user made it; the last
+// one, which stretches over the room left, is only kept from getting narrower than its texts.
+//
+// For a model that only inserts rows and changes them (no removal, move or reset).
+
+#include <QObject>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+class QTableView;
+
+namespace tovik::views {
+
+class TableColumnFitter : public QObject {
+    Q_OBJECT
+
+public:
+    // How long rows that came or changed wait to be measured together.
+    static constexpr int kFitMilliseconds = 100;
+    static constexpr int kRowsPerPass = 256;
+
+    // Follows the table's model (set before) from now on; the fitter belongs to the table.
+    explicit TableColumnFitter(QTableView& table);
+
+    bool IsFitPending() const { return !m_pending.empty(); }
+    // Measures up to kRowsPerPass of the rows waiting and widens what they need; the timer is
+    // started again while rows are left.
+    void FitPendingRows();
+
+private:
+    void Take(int first, int last);
+    // The width a cell's text needs, as the table measures it when it sizes a column.
+    int CellWidth(int row, int column) const;
+    // Gives the column width: on the first fit whatever it had, later only when it is wider and
+    // the user has not resized the column.
+    void Fit(int column, int width, bool firstFit);
+    bool IsLeftToUser(int column) const;
+
+    QTableView& m_table;
+    QTimer m_timer;
+    std::vector<std::pair<int, int>> m_pending;  // ranges of rows, first and last
+    std::vector<int> m_fitted;                   // the width each column was last given here
+};
+
+}  // namespace tovik::views
