@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/AppStrings.h"
+#include "app/ElidedLabel.h"
 #include "app/MessageBoxes.h"
 #include "app/QtText.h"
 #include "app/MenuTables.h"
@@ -28,7 +29,6 @@ namespace {
 
 using namespace docview;
 
-constexpr int kTraceStatusWidth = 450;
 constexpr QSize kToolBarButtonSize(16, 15);
 constexpr QSize kInitialSize(1024, 720);
 
@@ -154,8 +154,8 @@ bool CMainFrame::CreateStatusBar()
     m_wndStatusBar->setSizeGripEnabled(true);
     m_messagePane = new QLabel(Latin1(kIdleMessage), m_wndStatusBar);
     m_wndStatusBar->addWidget(m_messagePane, 1);
-    m_traceStatusPane = new QLabel(m_wndStatusBar);
-    m_traceStatusPane->setFixedWidth(kTraceStatusWidth);
+    // As wide as its text where there is room; cut in the middle where there is not.
+    m_traceStatusPane = new ElidedLabel(m_wndStatusBar);
     m_wndStatusBar->addPermanentWidget(m_traceStatusPane);
     for (const IndicatorText& indicator : kIndicatorTexts) {
         auto* pane = new QLabel(m_wndStatusBar);
@@ -249,15 +249,15 @@ void CMainFrame::ShowCurrentTraceStatus()
     const Document* document = frame ? frame->GetActiveDocument() : nullptr;
     const auto known = m_traceStatusTexts.find(document);
     const QString text = known != m_traceStatusTexts.end() ? known->second : QString();
-    if (text == m_traceStatusPane->text())
+    if (text == m_traceStatusPane->Text())
         return;
-    m_traceStatusPane->setText(text);
+    m_traceStatusPane->SetText(text);
     m_traceStatusPane->repaint();
 }
 
 QString CMainFrame::TraceStatusText() const
 {
-    return m_traceStatusPane->text();
+    return m_traceStatusPane->Text();
 }
 
 QString CMainFrame::MessageText() const

@@ -36,6 +36,8 @@ class MdiChildFrame;
 
 namespace tovik::app {
 
+class ElidedLabel;
+
 class CMainFrame : public QMainWindow, public docview::CommandTarget {
     Q_OBJECT
 
@@ -62,9 +64,11 @@ public:
     void RefreshStates();
 
     // Status bar pane 1: each document's trace text (empty: none), that of the current window's
-    // document shown, repainted at once.
+    // document shown (whole, or cut in the middle where the bar has too little room, with the
+    // whole text as its tooltip), repainted at once.
     void SetTraceStatusText(const docview::Document& document, std::string_view text);
     QString TraceStatusText() const;
+    ElidedLabel* TraceStatusPane() const { return m_traceStatusPane; }
     // Status bar pane 0.
     QString MessageText() const;
     QStatusBar* StatusBar() const { return m_wndStatusBar; }
@@ -116,7 +120,7 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     QLabel* m_messagePane = nullptr;
-    QLabel* m_traceStatusPane = nullptr;
+    ElidedLabel* m_traceStatusPane = nullptr;
     std::map<const docview::Document*, QString> m_traceStatusTexts;
     std::vector<std::pair<docview::CommandId, QLabel*>> m_indicatorPanes;
 };

@@ -3,6 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/AppStrings.h"
+#include "app/ElidedLabel.h"
 #include "connection/CTovikMonDoc.h"
 #include "docview/CommandIds.h"
 #include "tests/views/ViewsTestSupport.h"
@@ -154,13 +155,14 @@ TEST_F(MenuTest, ToolBarAndStatusBarToggleFromTheViewMenuOfEachKind)
 
 TEST_F(MenuTest, StatusBarPanes)
 {
+    // The message pane and the three indicators; between them the trace text's pane.
     const QList<QLabel*> panes = Main().StatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(panes.size(), 5);
+    ASSERT_EQ(panes.size(), 4);
+    EXPECT_EQ(Main().TraceStatusPane()->parentWidget(), Main().StatusBar());
     EXPECT_EQ(Main().MessageText(), "Ready");
-    EXPECT_EQ(panes[1]->width(), 450);
     EXPECT_EQ(Main().TraceStatusText(), "");
     // No lock state can be read: the indicators stay blank.
-    for (int pane = 2; pane < 5; ++pane)
+    for (int pane = 1; pane < 4; ++pane)
         EXPECT_EQ(panes[pane]->text(), "") << pane;
 
     // Hovering over View > Card Status shows its prompt in pane 0; closing the menu brings

@@ -5,6 +5,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/CSelectAdapterDlg.h"
+#include "app/ElidedLabel.h"
 #include "app/QtText.h"
 #include "connection/ConnectionTexts.h"
 #include "connection/CTovikMonDoc.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -169,6 +171,56 @@ TEST_F(TraceWindowTest, TheTraceTextOfTheStatusBarGoesWithItsAdapterDocument)
     ASSERT_NE(TraceFrame(), nullptr);
     EXPECT_EQ(Main().CurrentMenuId(), 134u);
     EXPECT_EQ(Main().TraceStatusText(), "");
+}
+
+// Capture files in a folder whose path is longer than the status bar has room for.
+class LongCapturePathTest : public TraceWindowTest {
+protected:
+    LongCapturePathTest() : TraceWindowTest(FastConfig(driver::ScenarioKind::Calls), Folder())
+    {
+        std::filesystem::create_directories(Folder());
+    }
+    ~LongCapturePathTest() override { std::filesystem::remove_all(Top()); }
+
+    static std::filesystem::path Top()
+    {
+        return std::filesystem::temp_directory_path() / UniqueInstanceName("long-path").toStdString();
+    }
+    static std::filesystem::path Folder() { return Top() / std::string(60, 'a') / std::string(60, 'b'); }
+};
+
+// The long path shows cut in the middle, the start and the file's name still there, with the
+// whole text as the pane's tooltip; given the room, the whole text shows.
+TEST_F(LongCapturePathTest, ShowsCutInTheMiddleWithTheWholeAsItsTooltip)
+{
+    Main().resize(1000, 700);
+    const std::filesystem::path folder = Folder();
+    connection::CTovikMonDoc* document = StartLiveTrace(1);
+    ASSERT_NE(document, nullptr);
+    ProcessEvents();
+
+    const QString whole = app::Latin1(std::string(connection::kTraceStatusPrefix) + document->GetCaptureFilePath());
+    ASSERT_TRUE(whole.contains(QString::fromStdString(folder.string())));
+    const app::ElidedLabel& pane = *Main().TraceStatusPane();
+    EXPECT_EQ(Main().TraceStatusText(), whole);
+    EXPECT_EQ(pane.toolTip(), whole);
+    const QString shown = pane.ShownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(app::Latin1(connection::kTraceStatusPrefix))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/trc0000.log"))) << shown.toStdString();
+    EXPECT_LE(pane.fontMetrics().horizontalAdvance(shown), pane.contentsRect().width());
+    EXPECT_GT(pane.width(), Main().width() / 2) << "the pane takes the room the bar has";
+    EXPECT_LE(pane.geometry().right(), Main().StatusBar()->width());
+    SaveScreenshot(*Main().StatusBar(), "status-bar-long-path.png");
+
+    Main().resize(pane.fontMetrics().horizontalAdvance(whole) + 400, 700);
+    ProcessEvents();
+    EXPECT_EQ(pane.ShownText(), whole);
+    SaveScreenshot(*Main().StatusBar(), "status-bar-whole-path.png");
+
+    answerer.buttons = {QMessageBox::No};  // do not save the trace
+    Main().CurrentFrame()->close();
+    ASSERT_TRUE(WaitFor([&] { return App().Templates()[0]->GetDocuments().empty(); }));
 }
 
 // Two adapters, each traced in a document of its own.
