@@ -19,6 +19,9 @@
 #include "platform/Registry.h"
 #include "tools/RealisticTrace.h"
 #include "views/CTovikMonListView.h"
+#include "views/CallsWindow.h"
+#include "views/ProblemsWindow.h"
+#include "views/TableColumnFitter.h"
 #include "views/CTraceChildFrame.h"
 #include "views/TraceFilterBar.h"
 #include "views/TraceFilterModel.h"
@@ -339,6 +342,46 @@ void BM_IdleAnalysisSlicesMillionRecords(benchmark::State& state)
     state.counters["longest_slice_ms"] = longestMs;
 }
 BENCHMARK(BM_IdleAnalysisSlicesMillionRecords)->Unit(benchmark::kMillisecond);
+
+// The calls and problems windows opened over the analysis of the 1 000 000 records: the columns'
+// first fit as the window is made, and the passes that measure the rest of the rows afterwards
+// (each measuring rows for at most TableColumnFitter::kPassBudget, one per timer run): how long the longest
+// took and how many there were.
+template <typename Window>
+void BM_AnalysisWindowFitsItsColumns(benchmark::State& state)
+{
+    const trace::CTraceBuffer& buffer = MillionBuffer();
+    auto shared = std::make_shared<views::SharedTraceAnalysis>();
+    shared->Follow(buffer);
+    double longestPassMs = 0;
+    double passesMs = 0;
+    int passes = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Window window(shared, [&buffer] { return &buffer; });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        window.resize(900, 500);
+        window.show();
+        rows = window.Model().rowCount();
+        auto* fitter = window.template findChild<views::TableColumnFitter*>();
+        passes = 0;
+        while (fitter->IsFitPending()) {
+            const auto passStart = Clock::now();
+            fitter->FitPendingRows();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - passStart).count();
+            longestPassMs = std::max(longestPassMs, ms);
+            passesMs += ms;
+            ++passes;
+        }
+    }
+    state.counters["rows"] = rows;
+    state.counters["passes"] = passes;
+    state.counters["longest_pass_ms"] = longestPassMs;
+    state.counters["pass_ms"] = passesMs / std::max(1.0, static_cast<double>(passes) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_AnalysisWindowFitsItsColumns<views::CallsWindow>)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_AnalysisWindowFitsItsColumns<views::ProblemsWindow>)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The first call=N of a proxy that has no analysis yet, which makes the analysis of the calls as
 // it goes (a window's filter finds its analysis made while the window was idle).

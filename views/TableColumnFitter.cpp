@@ -4,13 +4,13 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tovik::views {
 
 TableColumnFitter::TableColumnFitter(QTableView& table) : QObject(&table), m_table(table)
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(kFitMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, [this] { FitPendingRows(); });
     QAbstractItemModel* model = table.model();
     connect(model, &QAbstractItemModel::rowsInserted, this,
@@ -39,7 +39,7 @@ void TableColumnFitter::Take(int first, int last)
     if (firstRows)
         FitPendingRows();
     else if (!m_timer.isActive())
-        m_timer.start();
+        m_timer.start(kFitMilliseconds);
 }
 
 void TableColumnFitter::FitPendingRows()
@@ -55,23 +55,22 @@ void TableColumnFitter::FitPendingRows()
         for (int column = 0; column < columns; ++column)
             widths[static_cast<std::size_t>(column)] = m_table.horizontalHeader()->sectionSizeHint(column);
     }
-    int budget = kRowsPerPass;
-    while (budget > 0 && !m_pending.empty()) {
+    const auto end = std::chrono::steady_clock::now() + kPassBudget;
+    while (!m_pending.empty() && std::chrono::steady_clock::now() < end) {
         auto& [first, last] = m_pending.front();
-        const int end = std::min({last, first + budget - 1, rows - 1});
-        for (int row = first; row <= end; ++row)
+        if (first <= last && first < rows) {
             for (int column = 0; column < columns; ++column)
                 widths[static_cast<std::size_t>(column)] =
-                    std::max(widths[static_cast<std::size_t>(column)], CellWidth(row, column));
-        budget -= std::max(0, end - first + 1);
-        first = end + 1;
-        if (first > std::min(last, rows - 1))
+                    std::max(widths[static_cast<std::size_t>(column)], CellWidth(first, column));
+            ++first;
+        }
+        if (first > last || first >= rows)
             m_pending.erase(m_pending.begin());
     }
     for (int column = 0; column < columns; ++column)
         Fit(column, widths[static_cast<std::size_t>(column)], firstFit);
     if (!m_pending.empty())
-        m_timer.start();
+        m_timer.start(kRowsLeftMilliseconds);
 }
 
 int TableColumnFitter::CellWidth(int row, int column) const

@@ -1,8 +1,9 @@
 #pragma once
 // Keeps the columns of a table as wide as the texts of its rows, also of the rows that come or
 // change later (a live trace adds rows and changes those of its open calls). The rows that came or
-// changed wait for a short timer and are then measured together, at most kRowsPerPass at a time,
-// so that rows coming fast cost the window thread little; a column is widened only when a text
+// changed wait for a short timer and are then measured together, for at most kPassBudget at a
+// time (what is left waits kRowsLeftMilliseconds for the next pass), so that rows coming fast, or
+// the many of a large log, cost the window thread little; a column is widened only when a text
 // wider than it came, and never narrowed. The first rows are measured at once, so that a window
 // opens with its columns fitted. A column the user resized is left as the user made it; the last
 // one, which stretches over the room left, is only kept from getting narrower than its texts.
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -25,13 +27,16 @@ class TableColumnFitter : public QObject {
 public:
     // How long rows that came or changed wait to be measured together.
     static constexpr int kFitMilliseconds = 100;
-    static constexpr int kRowsPerPass = 256;
+    // The longest a pass measures rows (a row is some 40 us of twelve columns).
+    static constexpr std::chrono::microseconds kPassBudget{2000};
+    // How long rows left by a pass wait for the next (the thread is a tenth of its time at them).
+    static constexpr int kRowsLeftMilliseconds = 20;
 
     // Follows the table's model (set before) from now on; the fitter belongs to the table.
     explicit TableColumnFitter(QTableView& table);
 
     bool IsFitPending() const { return !m_pending.empty(); }
-    // Measures up to kRowsPerPass of the rows waiting and widens what they need; the timer is
+    // Measures rows waiting, for up to kPassBudget, and widens what they need; the timer is
     // started again while rows are left.
     void FitPendingRows();
 
