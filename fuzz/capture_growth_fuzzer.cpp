@@ -6,6 +6,7 @@
 // appends after the 52-byte file header, each piece under a lock of the bytes already there, as
 // the service library's writers append.
 
+#include "fuzz/ScratchDirectory.h"
 #include "platform/File.h"
 #include "platform/MessageHooks.h"
 #include "platform/Timeouts.h"
@@ -74,11 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Setup setup;
     if (size < 2)
         return 0;
-    char path[] = "/dev/shm/tovik-fuzz-capture-XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0)
-        return 0;
-    ::close(fd);
+    // In memory, the same name for every input (the writer creates it anew); removed with its
+    // directory when the process ends.
+    static const std::string path = fuzz::ScratchDirectory("capture-growth-fuzz") + "/capture.log";
 
     const tracefile::FileHeader header = tracefile::BuildFileHeaderNow();
     std::vector<std::uint8_t> content(header.begin(), header.end());
@@ -87,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::File writer = platform::File::Open(path, platform::kAccessWrite, platform::kShareRead,
                                                      platform::Disposition::CreateAlways);
         if (!writer.IsOpen() || writer.Write(header.data(), header.size()) != platform::kErrorSuccess) {
-            ::unlink(path);
+            ::unlink(path.c_str());
             return 0;
         }
         trace::CTraceBuffer buffer;
@@ -137,6 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         buffer.StopReader();
         loop.DiscardPending();
     }
-    ::unlink(path);
+    ::unlink(path.c_str());
     return 0;
 }

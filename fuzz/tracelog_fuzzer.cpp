@@ -1,10 +1,12 @@
 // Arbitrary bytes as a trace log file: the record reader and LoadLogFile must never read outside a
 // buffer or crash, whatever the lengths claim.
+#include "fuzz/ScratchDirectory.h"
 #include "platform/MessageHooks.h"
 #include "trace/CTraceBuffer.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -35,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    char path[] = "/dev/shm/tovik-fuzz-XXXXXX";  // in memory: one file per input
-    const int fd = ::mkstemp(path);
+    // In memory, the same name for every input; removed with its directory when the process ends.
+    static const std::string path = tovik::fuzz::ScratchDirectory("tracelog-fuzz") + "/trace.log";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return 0;
     const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
@@ -47,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < buffer.GetRecordCount(); ++i)
             TouchRecord(buffer, i);
     }
-    ::unlink(path);
+    ::unlink(path.c_str());
     return 0;
 }
