@@ -5,7 +5,9 @@
 // time (what is left waits kRowsLeftMilliseconds for the next pass), so that rows coming fast, or
 // the many of a large log, cost the window thread little; a column is widened only when a text
 // wider than it came, and never narrowed. The first rows are measured at once, so that a window
-// opens with its columns fitted. A column the user resized is left as the user made it; the last
+// opens with its columns fitted. A pass measures the waiting rows on screen first and then the
+// others in order, and a scroll to rows still waiting brings the next pass forward, so that a
+// large log's rows are fitted where the user looks before the rest. A column the user resized is left as the user made it; the last
 // one, which stretches over the room left, is only kept from getting narrower than its texts.
 //
 // For a model that only inserts rows and changes them (no removal, move or reset).
@@ -42,6 +44,18 @@ public:
 
 private:
     void Take(int first, int last);
+    // Widens `widths` for the waiting rows on screen, until `end`, and takes them off m_pending.
+    void MeasureVisibleRows(std::vector<int>& widths, std::chrono::steady_clock::time_point end);
+    // Widens `widths` for the rows first to last, until `end`; returns the row after the last
+    // measured.
+    int MeasureRows(int first, int last, std::vector<int>& widths, std::chrono::steady_clock::time_point end) const;
+    // Takes the rows first to last off m_pending.
+    void RemovePending(int first, int last);
+    // The rows on screen, first and last (first > last when none).
+    std::pair<int, int> VisibleRows() const;
+    bool IsVisibleRowPending() const;
+    // After a scroll: waiting rows now on screen are measured after kRowsLeftMilliseconds at the latest.
+    void HurryForVisibleRows();
     // The width a cell's text needs, as the table measures it when it sizes a column.
     int CellWidth(int row, int column) const;
     // Gives the column width: on the first fit whatever it had, later only when it is wider and
